@@ -1,0 +1,39 @@
+// From Linux's arguments to the command text, and from the command text to the settings.
+// Options are not split into words: each is found by a plain search of the whole text and its
+// value cut at a fixed distance after the name, whatever stands there.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "conversion/run_settings.h"
+#include "display/text_console.h"
+
+namespace korvelt {
+
+/// What the arguments ask for. Exactly "--help" or "-h" as an argument asks for the help,
+/// exactly "--version" for the version; otherwise the joined command tail is read.
+struct ProgramRequest {
+  enum class Kind { kRead, kHelp, kVersion };
+  Kind kind = Kind::kRead;
+  /// The command tail: the arguments joined by one blank each, cut at 126 characters.
+  std::string commandTail;
+};
+ProgramRequest ParseArguments(int argc, const char* const* argv);
+
+/// Leading blanks dropped, the end at the first CR or NUL, ASCII letters upper case.
+std::string FormCommandText(std::string_view commandTail);
+
+struct HelpRequested {};
+/// The settings the command text gives, or HelpRequested for "/H" or "/?" anywhere.
+/// Throws DosFailure("Type mismatch") when the count text of "/B" cannot be read.
+std::variant<RunSettings, HelpRequested> ReadRunSettings(std::string_view commandText);
+
+/// The ten help lines, code page 437 (0x82 is the é).
+extern const std::array<std::string_view, 10> kHelpLines;
+/// Writes the help lines with WriteText, each with a line end.
+void WriteHelp(TextConsole& console);
+
+}  // namespace korvelt

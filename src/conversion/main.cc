@@ -1,0 +1,2 @@
+// Placeholder entry until the program start lands.
+int main() { return 0; }

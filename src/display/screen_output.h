@@ -1,0 +1,25 @@
+// Where the console's picture goes: a terminal that shows the cells as they change, or plain
+// text that shows only the final screen. The run calls Tick after every echoed line, Flush
+// before anything that may wait, and ShowFinalScreen once the closing screen is complete.
+#pragma once
+
+#include "display/text_console.h"
+
+namespace korvelt {
+
+class ScreenOutput : public ConsoleListener {
+ public:
+  /// Cheap enough to call for every line; draws only when a frame interval has passed.
+  virtual void Tick() = 0;
+  /// Brings what the user sees up to date now (before a read that would block, before a key
+  /// is awaited, at the end).
+  virtual void Flush() = 0;
+  /// The run's closing screen is complete. Plain text writes it as 25 lines; a terminal draws
+  /// it. What the console writes afterwards (a fatal error report) follows it.
+  virtual void ShowFinalScreen() = 0;
+  /// Program end: a terminal gets its cursor and settings back, the prompt below the screen.
+  /// Safe to call more than once, and from the unwinding after a signal.
+  virtual void Close() = 0;
+};
+
+}  // namespace korvelt

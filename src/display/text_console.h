@@ -1,0 +1,82 @@
+// An exact model of the 80x25 text console: cells, current colour, a text window (the rows to
+// which writing, clearing and scrolling are confined) and a cursor whose column runs to 81, the
+// pending-wrap state after a byte went into column 80. It does no I/O and reads no clock; a
+// listener hears what must reach the user at once (the bell, and text written before the
+// screen was first cleared, which a terminal shows as plain lines at its own cursor).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "display/cell_buffer.h"
+
+namespace korvelt {
+
+class ConsoleListener {
+ public:
+  virtual ~ConsoleListener() = default;
+  /// Ordinary bytes written while the console streams (before its first ClearTextWindow).
+  virtual void StreamText(std::string_view bytes) = 0;
+  /// A line end (CR, LF or endLine) written while the console streams.
+  virtual void StreamLineEnd() = 0;
+  /// The byte 0x07, whenever it is written.
+  virtual void Bell() = 0;
+};
+
+class TextConsole {
+ public:
+  /// Blank screen in 7 on 0, window rows 1-24, cursor at row 1, column 1, streaming.
+  TextConsole();
+
+  void SetListener(ConsoleListener* listener) { listener_ = listener; }
+
+  /// Rows top..bottom become the window (1 <= top <= bottom <= 25); cursor to row top, column 1.
+  void SetTextWindow(int top, int bottom);
+  /// Blanks the window's rows and row 25 in the current colour; cursor to the window's top row.
+  /// The first call ends streaming: from then on the screen shows the cells.
+  void ClearTextWindow();
+  void SetColour(int foreground);
+  void SetColour(int foreground, int background);
+  /// Fails, keeping the cursor, when the row lies outside the window or the column outside 1-80.
+  [[nodiscard]] bool MoveCursor(int row, int column);
+  /// The row the next byte would go to: the row below in the pending-wrap state, but not below
+  /// the window's bottom row.
+  int CursorRow() const;
+  /// Writes the bytes by the fit rule and the control table, then a line end when endLine.
+  void WriteText(std::string_view text, bool endLine);
+
+  /// Makes rows 1-25 the window and leaves the cursor where it is: a fatal error report is
+  /// written at the cursor, outside the text window.
+  void SpanWholeScreen();
+
+  /// Streams again from here on (the final screen has been shown; what follows is plain text).
+  void ResumeStreaming() { streaming_ = true; }
+
+  const CellBuffer& cells() const { return cells_; }
+  int cursorRow() const { return cursorRow_; }
+  int cursorColumn() const { return cursorColumn_; }
+  int windowTop() const { return windowTop_; }
+  int windowBottom() const { return windowBottom_; }
+  Colour colour() const { return colour_; }
+  bool streaming() const { return streaming_; }
+  /// Grows with every change of a cell or of the cursor, so a presenter can tell that
+  /// there is something to draw.
+  std::uint64_t generation() const { return generation_; }
+
+ private:
+  void LineEnd();
+  void PutOrdinary(std::uint8_t byte);
+  void WriteControl(std::uint8_t byte);
+
+  CellBuffer cells_;
+  ConsoleListener* listener_ = nullptr;
+  Colour colour_ = kNormalColour;
+  int windowTop_ = 1;
+  int windowBottom_ = 24;
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+  bool streaming_ = true;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace korvelt

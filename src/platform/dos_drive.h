@@ -1,0 +1,65 @@
+// The current DOS drive on a Linux host. A host directory (KORVELT_DRIVE, default "/") is the
+// drive's root; DOS paths like "\temp\import01.fbb" are resolved below it, each component
+// matched against the existing entries without regard to letter case. New entries are created
+// with upper-case names, the way the DOS file system stores them. Names follow the 8.3 rule.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input_file.h"
+#include "platform/output_file.h"
+
+namespace korvelt {
+
+/// One entry of a directory search, as the DOS file system stores it (upper case).
+struct DosDirEntry {
+  std::string name;       // part before the period, 1-8 characters
+  std::string extension;  // part after the period, 0-3 characters
+  bool isDirectory = false;
+
+  bool operator==(const DosDirEntry&) const = default;
+};
+
+class DosDrive {
+ public:
+  /// hostRoot is made absolute; it need not end in a slash.
+  explicit DosDrive(std::string hostRoot);
+  /// The drive named by KORVELT_DRIVE, or "/" when it is unset or empty.
+  static DosDrive FromEnvironment();
+
+  const std::string& hostRoot() const { return hostRoot_; }
+
+  /// Opens an existing file for sequential reading. Fails with "File not found", "Path not
+  /// found", "Bad file name", "Path/File access error" (a directory), "Permission denied"...
+  InputFile OpenForReading(std::string_view dosPath) const;
+
+  /// Creates the file, or empties the existing one whatever its case. A symbolic link at the
+  /// name is never followed. Fails like OpenForReading, and with "Bad file name" for a base name
+  /// over eight characters or an extension over three.
+  OutputFile OpenForWriting(std::string_view dosPath) const;
+
+  /// The entries of dosDirectory whose extension equals `extension` (letter case ignored), files
+  /// and subdirectories, in the byte order of "NAME.EXT". Hidden entries (a leading dot) and
+  /// host names that are no valid DOS name are left out. Fails with "File not found" when none
+  /// matches or the directory does not exist.
+  std::vector<DosDirEntry> Search(std::string_view dosDirectory, std::string_view extension) const;
+
+  /// "C:\" followed by the working directory below the drive root, upper case, backslashes;
+  /// "C:\" when the working directory is the root or lies outside it.
+  std::string CurrentDirectory() const;
+
+  /// Bytes available to the user on the file system of the drive.
+  std::uint64_t FreeBytes() const;
+
+  /// The path as DOS would show it: upper case, backslashes ("\TEMP\IMPORT01.FBB").
+  static std::string DisplayPath(std::string_view dosPath);
+
+ private:
+  std::string hostRoot_;
+};
+
+}  // namespace korvelt

@@ -1,0 +1,51 @@
+#include "platform/dos_failure.h"
+
+#include <cerrno>
+#include <utility>
+
+namespace korvelt {
+
+DosFailure::DosFailure(std::string text, std::string action, std::string path)
+    : std::runtime_error(text),
+      text_(std::move(text)),
+      action_(std::move(action)),
+      path_(std::move(path)) {}
+
+std::string DosFailure::Describe() const {
+  std::string line = text_;
+  if (!action_.empty()) line += " " + action_;
+  if (!path_.empty()) line += " " + path_;
+  return line;
+}
+
+std::string DosErrorText(int errorNumber) {
+  switch (errorNumber) {
+    case ENOENT:
+      return "File not found";
+    case ENOTDIR:
+      return "Path not found";
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return "Disk full";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return "Permission denied";
+    case EISDIR:
+    case ELOOP:
+      return "Path/File access error";
+    case ENAMETOOLONG:
+      return "Bad file name";
+    case EMFILE:
+    case ENFILE:
+      return "Too many files";
+    case ENOMEM:
+      return "Out of memory";
+    default:
+      return "Device I/O error";
+  }
+}
+
+}  // namespace korvelt

@@ -1,0 +1,47 @@
+// A file open for sequential writing, with a large buffer of its own. After a failed write the
+// buffer is dropped: what could not be written is lost to the full disk anyway, and closing the
+// file afterwards must not fail a second time.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace korvelt {
+
+class OutputFile {
+ public:
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+  OutputFile() = default;
+  OutputFile(int fd, std::string dosPath);
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  /// Closes without reporting; call Close() to learn of a failure.
+  ~OutputFile();
+
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& dosPath() const { return dosPath_; }
+
+  /// Appends the bytes and CR LF. Throws DosFailure (text, "writing", dosPath) when the disk
+  /// is full or the device fails; Interrupted when a terminating signal stops the write.
+  void WriteLine(std::string_view line);
+  /// Appends bytes as they are.
+  void Write(std::string_view bytes);
+
+  /// Writes out the buffer and closes. Throws like WriteLine; the descriptor is closed anyway.
+  void Close();
+
+ private:
+  void Flush();
+
+  int fd_ = -1;
+  std::string dosPath_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace korvelt
