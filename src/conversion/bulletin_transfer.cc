@@ -1,0 +1,61 @@
+#include "conversion/bulletin_transfer.h"
+
+#include "conversion/import_record.h"
+#include "display/display_operations.h"
+#include "platform/dos_failure.h"
+
+namespace korvelt {
+
+BulletinTransfer::BulletinTransfer(ExportReader& exportReader, TextConsole& console,
+                                   ScreenOutput* screen)
+    : exportReader_(exportReader), console_(console), screen_(screen) {}
+
+void BulletinTransfer::WriteLine(std::string_view line) {
+  if (importFile_ == nullptr) {
+    throw DosFailure("Bad file number", "writing", "(no import file is open)");
+  }
+  importFile_->WriteLine(line);
+  EchoLine(console_, line);
+  if (screen_ != nullptr) screen_->Tick();
+}
+
+bool BulletinTransfer::SkipLines(int count) {
+  for (int i = 1; i <= count; ++i) {
+    if (!exportReader_.ReadLine()) return false;
+  }
+  return true;
+}
+
+BulletinTransfer::Outcome BulletinTransfer::TransferBulletin(std::string_view sbLine) {
+  if (!IsMarkerLine(syncLine_)) {
+    const auto line = exportReader_.ReadLine();
+    if (!line) return Outcome::kExportEnded;
+    syncLine_.assign(*line);
+  }
+  if (IsMarkerLine(syncLine_)) {
+    if (!SkipLines(3)) return Outcome::kExportEnded;
+    const auto subject = exportReader_.ReadLine();
+    if (!subject) return Outcome::kExportEnded;
+    // The subject's view lasts only to the next read, so the title is written first.
+    WriteLine(sbLine);
+    WriteLine(TitleOf(*subject));
+    // Once the SB line is out, the end of the data completes the record instead of cutting it.
+    bool ended = !SkipLines(1);
+    while (!ended) {
+      const auto body = exportReader_.ReadLine();
+      if (!body) {
+        ended = true;
+      } else if (IsMarkerLine(*body)) {
+        break;
+      } else {
+        WriteLine(*body);
+      }
+    }
+    WriteLine(kEndLine);
+    return ended ? Outcome::kExportEnded : Outcome::kRecordWritten;
+  }
+  WriteLine(kEndLine);
+  return Outcome::kRecordWritten;
+}
+
+}  // namespace korvelt

@@ -1,0 +1,53 @@
+// One bulletin of the export into one FBB import record. The look-ahead line syncLine finds
+// the first marker line and lives for the whole run; after it every call starts right after a
+// marker line: three header lines, the subject, one more line, then the body up to the next
+// marker line. Every line written goes to the import file and then to the echo window.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "conversion/export_reader.h"
+#include "display/screen_output.h"
+#include "display/text_console.h"
+#include "platform/output_file.h"
+
+namespace korvelt {
+
+class BulletinTransfer {
+ public:
+  enum class Outcome {
+    kRecordWritten,
+    /// The export's data ended during the call. A record whose SB line was written has been
+    /// completed with "/EX"; one that had not begun was left unwritten.
+    kExportEnded,
+  };
+
+  /// screen may be null (no display to keep up to date).
+  BulletinTransfer(ExportReader& exportReader, TextConsole& console, ScreenOutput* screen);
+
+  /// The import file that lines go to; null while none is open.
+  void SetImportFile(OutputFile* importFile) { importFile_ = importFile; }
+
+  /// Converts the next bulletin; sbLine is the record's first line, made once by the run.
+  /// Throws DosFailure when a line cannot be read or written.
+  Outcome TransferBulletin(std::string_view sbLine);
+
+  /// Writes the line and CR LF to the import file, then echoes it. Throws DosFailure
+  /// ("Bad file number") when no import file is open.
+  void WriteLine(std::string_view line);
+
+  const std::string& syncLine() const { return syncLine_; }
+
+ private:
+  /// Reads and drops count lines; false when the data ended first.
+  bool SkipLines(int count);
+
+  ExportReader& exportReader_;
+  TextConsole& console_;
+  ScreenOutput* screen_;
+  OutputFile* importFile_ = nullptr;
+  std::string syncLine_ = "       ";
+};
+
+}  // namespace korvelt

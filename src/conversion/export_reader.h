@@ -1,0 +1,55 @@
+// The export read as a stream of lines, front to back, in large blocks. Its data end at the
+// first Ctrl-Z or at the end of the file. A CR ends a line (an LF right after it goes with it)
+// unless it directly follows an LF of the line; every other LF is a byte of the line; NUL is
+// dropped. Only the current line is held, so memory stays flat whatever the export's size.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/input_file.h"
+
+namespace korvelt {
+
+class ExportReader {
+ public:
+  static constexpr std::size_t kMaxLineLength = 32767;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
+  explicit ExportReader(InputFile file);
+
+  /// Called before a read of the export that would have to wait for data (a FIFO or a slow
+  /// device), so the screen can be brought up to date first.
+  void SetBeforeWaiting(std::function<void()> beforeWaiting) { beforeWaiting_ = std::move(beforeWaiting); }
+
+  /// The next line without its terminator, valid until the next call; nothing when no byte of
+  /// the data is left. Throws DosFailure("Line too long", "reading", path) for a line over
+  /// 32,767 bytes, and what the file throws for a failing device.
+  std::optional<std::string_view> ReadLine();
+
+  /// True when no byte of the data is left. Consumes nothing.
+  bool Exhausted();
+
+  bool isOpen() const { return file_.isOpen(); }
+  void Close() { file_.Close(); }
+
+ private:
+  /// Makes at least one byte available unless the data have ended; false at the end.
+  bool Fill();
+  std::string_view ReadSlowly();
+  void Append(const char* from, const char* to);
+
+  InputFile file_;
+  std::unique_ptr<char[]> block_;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
+  bool dataEnded_ = false;
+  std::string line_;
+  std::function<void()> beforeWaiting_;
+};
+
+}  // namespace korvelt
