@@ -6,8 +6,9 @@
 
 namespace korvelt {
 
-/// The value of the number at the start of text. Throws DosFailure("Type mismatch") for a "%"
-/// or "&" suffix that the number does not fit.
+/// The value of the number at the start of text, the double nearest to it: infinity beyond a
+/// double's range, 0 below it. Throws DosFailure("Type mismatch") for a "%" or "&" suffix that
+/// the number does not fit.
 double TextValue(std::string_view text);
 
 }  // namespace korvelt
