@@ -5,6 +5,7 @@
 // screen was first cleared, which a terminal shows as plain lines at its own cursor).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -17,7 +18,8 @@ class ConsoleListener {
   virtual ~ConsoleListener() = default;
   /// Ordinary bytes written while the console streams (before its first ClearTextWindow).
   virtual void StreamText(std::string_view bytes) = 0;
-  /// A line end (CR, LF or endLine) written while the console streams.
+  /// A line end written while the console streams: CR, LF, endLine, the fit rule's, and the
+  /// move on from the pending-wrap state before an ordinary byte.
   virtual void StreamLineEnd() = 0;
   /// The byte 0x07, whenever it is written.
   virtual void Bell() = 0;
@@ -64,9 +66,17 @@ class TextConsole {
   std::uint64_t generation() const { return generation_; }
 
  private:
+  int ColumnsLeft() const { return kScreenColumns + 1 - cursorColumn_; }
   void LineEnd();
-  void PutOrdinary(std::uint8_t byte);
+  /// Ordinary bytes only, of any length: whole row pieces at a time.
+  void WriteRun(std::string_view run);
+  void WriteBytes(std::string_view text);
   void WriteControl(std::uint8_t byte);
+  void Tab();
+  void BlankWindowRows();
+  /// Queues bytes for StreamText, joining them to the queued run when they follow it in memory.
+  void StreamOrdinary(const char* bytes, std::size_t length);
+  void FlushStream();
 
   CellBuffer cells_;
   ConsoleListener* listener_ = nullptr;
@@ -77,6 +87,8 @@ class TextConsole {
   int cursorColumn_ = 1;
   bool streaming_ = true;
   std::uint64_t generation_ = 0;
+  const char* streamRun_ = nullptr;
+  std::size_t streamRunLength_ = 0;
 };
 
 }  // namespace korvelt

@@ -1,0 +1,90 @@
+#include "display/display_operations.h"
+
+#include <cassert>
+#include <charconv>
+#include <string>
+
+namespace korvelt {
+namespace {
+
+constexpr std::string_view kTitle =
+    "  KORVELT - converts message exports (bulletins) into FBB forward-import files  ";
+// A longer title would wrap on its row and scroll the frame away.
+static_assert(kTitle.size() == kScreenColumns);
+
+constexpr int kRuleRow = 4;
+constexpr int kLowerRuleRow = 21;
+constexpr int kStationRow = 22;
+constexpr int kTitleRow = 24;
+constexpr int kRouteColumn = 71;
+constexpr int kFileNameColumn = 69;
+constexpr int kNormalForeground = 7;
+constexpr int kHighlightForeground = 15;
+constexpr int kBackground = 0;
+
+// 0xC4 is the code-page-437 horizontal box-drawing line.
+const std::string kRule(kScreenColumns, '\xC4');
+
+// The display asks only for positions inside the window in force, so a refusal is a fault here.
+void PlaceCursor(TextConsole& console, int row, int column) {
+  [[maybe_unused]] const bool placed = console.MoveCursor(row, column);
+  assert(placed);
+}
+
+}  // namespace
+
+const std::string_view kTitleLine = kTitle;
+
+void DrawFrame(TextConsole& console, std::string_view callSign, std::string_view routeSuffix) {
+  console.ClearTextWindow();
+  // The rules go first, while the colour is still the normal one.
+  PlaceCursor(console, kRuleRow, 1);
+  console.WriteText(kRule, false);
+  PlaceCursor(console, kLowerRuleRow, 1);
+  console.WriteText(kRule, false);
+  console.SetColour(kHighlightForeground);
+  PlaceCursor(console, kTitleRow, 1);
+  console.WriteText(kTitleLine, false);
+  PlaceCursor(console, kStationRow, 1);
+  console.WriteText("Call: ", false);
+  console.WriteText(callSign, true);
+  PlaceCursor(console, kStationRow, kRouteColumn);
+  console.WriteText("BBS:", false);
+  console.WriteText(routeSuffix.empty() ? std::string_view(" Local") : routeSuffix, false);
+}
+
+void ShowFileName(TextConsole& console, std::string_view fileNumberText) {
+  console.SetTextWindow(kFullTop, kFullBottom);
+  console.SetColour(kHighlightForeground);
+  PlaceCursor(console, kStatusRow, kFileNameColumn);
+  std::string name = "IMPORT";
+  name.append(fileNumberText).append(".FBB");
+  console.WriteText(name, false);
+  console.SetTextWindow(kEchoTop, kEchoBottom);
+}
+
+void ShowBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber) {
+  console.SetTextWindow(kFullTop, kFullBottom);
+  console.SetColour(kHighlightForeground);
+  PlaceCursor(console, kStatusRow, 1);
+  console.WriteText("Bulletinnr:", false);
+  char number[24] = {' '};
+  char* end = std::to_chars(number + 1, number + sizeof number - 1, bulletinNumber).ptr;
+  *end++ = ' ';
+  console.WriteText(std::string_view(number, static_cast<std::size_t>(end - number)), true);
+  console.SetColour(kNormalForeground);
+  console.SetTextWindow(kEchoTop, kEchoBottom);
+}
+
+int SaveEchoRow(const TextConsole& console) { return console.CursorRow(); }
+
+bool RestoreEchoRow(TextConsole& console, int row) { return console.MoveCursor(row, 1); }
+
+void EchoLine(TextConsole& console, std::string_view line) { console.WriteText(line, true); }
+
+void ClearWindow(TextConsole& console) {
+  console.SetColour(kNormalForeground, kBackground);
+  console.ClearTextWindow();
+}
+
+}  // namespace korvelt

@@ -1,0 +1,42 @@
+// The picture of the console when standard output is not a terminal: what the console streams
+// (text written before the screen is first cleared, and after the final screen) as plain
+// UTF-8 lines, and the final screen as its 25 rows. No bell, and nothing while the run goes on.
+#pragma once
+
+#include <string>
+
+#include "display/cell_buffer.h"
+#include "display/screen_output.h"
+#include "display/text_console.h"
+
+namespace korvelt {
+
+/// The 25 rows of the screen as code-page-437 glyphs in UTF-8, each without its trailing
+/// blanks (0x20 and 0x00 cells) and ended by "\n".
+std::string RenderPlainScreen(const CellBuffer& cells);
+
+class PlainScreen : public ScreenOutput {
+ public:
+  /// Writes to fd, which it does not own; reads the console's cells for the final screen.
+  PlainScreen(int fd, const TextConsole& console) : fd_(fd), console_(console) {}
+
+  void StreamText(std::string_view bytes) override;
+  void StreamLineEnd() override;
+  void Bell() override {}
+  void Tick() override {}
+  /// Writes out what is buffered. After a failed write, output is dropped silently: a reader
+  /// that went away must not end the conversion.
+  void Flush() override;
+  void ShowFinalScreen() override;
+  void Close() override { Flush(); }
+
+ private:
+  void FlushWhenLarge();
+
+  int fd_;
+  const TextConsole& console_;
+  std::string pending_;
+  bool failed_ = false;
+};
+
+}  // namespace korvelt
