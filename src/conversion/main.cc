@@ -1,2 +1,3 @@
-// Placeholder entry until the program start lands.
-int main() { return 0; }
+#include "conversion/program_start.h"
+
+int main(int argc, char** argv) { return korvelt::ProgramStart(argc, argv); }
