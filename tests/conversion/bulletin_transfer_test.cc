@@ -1,0 +1,132 @@
+#include "conversion/bulletin_transfer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion/import_record.h"
+#include "platform/dos_failure.h"
+#include "support/temp_drive.h"
+
+namespace korvelt {
+namespace {
+
+using Outcome = BulletinTransfer::Outcome;
+
+const std::string kMarker = "\xC4 Area: ALL";
+const std::string kHeaders = "h1\r\nh2\r\nh3\r\n";
+const std::string kSb = "SB dignet @ NLD < NOCALL";
+
+/// Runs `calls` transfers over the export, stopping early when the export ends, and gives the
+/// import file's bytes and the outcomes.
+struct TransferResult {
+  std::string written;
+  std::vector<Outcome> outcomes;
+};
+
+TransferResult Transfer(std::string_view exportBytes, int calls) {
+  testing::TempDrive drive;
+  const auto path = drive / "IMPORT01.FBB";
+  TransferResult result;
+  {
+    ExportReader reader(testing::MemoryInput(exportBytes));
+    TextConsole console;
+    BulletinTransfer transfer(reader, console, nullptr);
+    OutputFile file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644),
+                    "\\TEMP\\IMPORT01.FBB");
+    transfer.SetImportFile(&file);
+    for (int i = 0; i < calls; ++i) {
+      result.outcomes.push_back(transfer.TransferBulletin(kSb));
+      if (result.outcomes.back() == Outcome::kExportEnded) break;
+    }
+    file.Close();
+  }
+  result.written = testing::ReadFile(path);
+  return result;
+}
+
+struct TransferCase {
+  const char* name;
+  std::string exportBytes;
+  int calls;
+  std::string written;
+  std::vector<Outcome> outcomes;
+};
+
+TEST(BulletinTransferTest, Records) {
+  const Outcome W = Outcome::kRecordWritten;
+  const Outcome E = Outcome::kExportEnded;
+  const TransferCase cases[] = {
+      {"a message ended by the next marker",
+       kMarker + "\r\n" + kHeaders + "Subject:Hello\r\nsep\r\nbody 1\r\n\r\nbody 3\r\n" + kMarker + "\r\n",
+       1, kSb + "\r\nHello\r\nbody 1\r\n\r\nbody 3\r\n/EX\r\n", {W}},
+      {"the last message is completed with /EX when the data end in its body",
+       kMarker + "\r\n" + kHeaders + "Subject:Hi\r\nsep\r\nlast body line", 2,
+       kSb + "\r\nHi\r\nlast body line\r\n/EX\r\n", {E}},
+      {"the data end at the line after the subject: SB, title, /EX",
+       kMarker + "\r\n" + kHeaders + "Subject:Hi\r\n", 1, kSb + "\r\nHi\r\n/EX\r\n", {E}},
+      {"the data end in the header lines: nothing of the bulletin",
+       kMarker + "\r\nh1\r\nh2\r\n", 1, "", {E}},
+      {"the data end at the subject line: nothing", kMarker + "\r\n" + kHeaders, 1, "", {E}},
+      {"a subject of 8 bytes gives an empty title; 9 bytes a title of one byte",
+       kMarker + "\r\n" + kHeaders + "Subject:\r\nsep\r\n" + kMarker + "\r\n" + kHeaders +
+           "Subject:X\r\nsep\r\n" + kMarker + "\r\n",
+       2, kSb + "\r\n\r\n/EX\r\n" + kSb + "\r\nX\r\n/EX\r\n", {W, W}},
+      {"two lines before the first marker give two lone /EX records",
+       "junk\r\nmore junk\r\n" + kMarker + "\r\n" + kHeaders + "Subject:T\r\nsep\r\nb\r\n" + kMarker,
+       3, "/EX\r\n/EX\r\n" + kSb + "\r\nT\r\nb\r\n/EX\r\n", {W, W, W}},
+      {"no marker at all: one /EX per line, then the end", "a\r\nb\r\n", 5,
+       "/EX\r\n/EX\r\n", {W, W, E}},
+      {"header lines, subject and the line after it are counted, not inspected",
+       kMarker + "\r\n" + kMarker + "\r\n" + kMarker + "\r\n" + kMarker + "\r\n" + kMarker + "X\r\n" +
+           kMarker + "\r\nbody\r\n" + kMarker + "\r\n",
+       1, kSb + "\r\nALLX\r\nbody\r\n/EX\r\n", {W}},
+      {"marker look-alikes are body lines",
+       kMarker + "\r\n" + kHeaders + "Subject:T\r\nsep\r\n \xC4 Area:\r\n\xC4 area:\r\nArea:\r\n\xC4 Area\r\n" +
+           "\xC4 Area:\r\n",
+       1, kSb + "\r\nT\r\n \xC4 Area:\r\n\xC4 area:\r\nArea:\r\n\xC4 Area\r\n/EX\r\n", {W}},
+      {"the next marker right after the line after the subject",
+       kMarker + "\r\n" + kHeaders + "Subject:T\r\nsep\r\n" + kMarker + "\r\n", 1,
+       kSb + "\r\nT\r\n/EX\r\n", {W}},
+      {"a body line cut by Ctrl-Z is written, then the record completed",
+       kMarker + "\r\n" + kHeaders + "Subject:T\r\nsep\r\nbo\x1A" "dy\r\n", 1,
+       kSb + "\r\nT\r\nbo\r\n/EX\r\n", {E}},
+  };
+  for (const TransferCase& c : cases) {
+    const TransferResult result = Transfer(c.exportBytes, c.calls);
+    EXPECT_EQ(result.written, c.written) << c.name;
+    EXPECT_EQ(result.outcomes, c.outcomes) << c.name;
+  }
+}
+
+TEST(BulletinTransferTest, LookAheadLineKeepsTheFirstMarker) {
+  ExportReader reader(testing::MemoryInput("x\r\n" + kMarker + " ONE\r\n" + kHeaders +
+                                           "Subject:T\r\nsep\r\n" + kMarker + " TWO\r\n"));
+  TextConsole console;
+  BulletinTransfer transfer(reader, console, nullptr);
+  EXPECT_EQ(transfer.syncLine(), "       ");
+  OutputFile file(open("/dev/null", O_WRONLY | O_CLOEXEC), "\\NUL");
+  transfer.SetImportFile(&file);
+  (void)transfer.TransferBulletin(kSb);
+  EXPECT_EQ(transfer.syncLine(), "x");
+  (void)transfer.TransferBulletin(kSb);
+  // The marker that ended the body went nowhere; the look-ahead keeps the first one.
+  EXPECT_EQ(transfer.syncLine(), kMarker + " ONE");
+}
+
+TEST(BulletinTransferTest, NoImportFileFailsAtTheFirstLine) {
+  ExportReader reader(testing::MemoryInput(kMarker + "\r\n" + kHeaders + "Subject:T\r\n"));
+  TextConsole console;
+  BulletinTransfer transfer(reader, console, nullptr);
+  try {
+    (void)transfer.TransferBulletin(kSb);
+    FAIL() << "no failure";
+  } catch (const DosFailure& failure) {
+    EXPECT_EQ(failure.text(), "Bad file number");
+  }
+}
+
+}  // namespace
+}  // namespace korvelt

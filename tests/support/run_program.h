@@ -1,0 +1,85 @@
+// Runs the built program as a user would: in a working directory, with KORVELT_DRIVE set,
+// standard output and error captured through pipes (so the output is plain), and gives its
+// exit status (or the signal that ended it) with what it wrote.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace korvelt::testing {
+
+struct ProgramResult {
+  int status = -1;        // exit status, or -1 when a signal ended it
+  int signal = 0;         // the signal that ended it
+  std::string output;     // standard output
+  std::string errors;     // standard error
+};
+
+struct ProgramOptions {
+  std::filesystem::path drive;             // KORVELT_DRIVE
+  std::filesystem::path workingDirectory;  // defaults to the drive
+  std::vector<std::string> arguments;
+  std::string input;                       // standard input (empty: /dev/null)
+};
+
+inline ProgramResult RunProgram(const ProgramOptions& options) {
+  int out[2], err[2], in[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    const auto cwd = options.workingDirectory.empty() ? options.drive : options.workingDirectory;
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    setenv("KORVELT_DRIVE", options.drive.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(KORVELT_BINARY)};
+    for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(KORVELT_BINARY, argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  (void)!write(in[1], options.input.data(), options.input.size());
+  close(in[1]);
+  ProgramResult result;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.output, &result.errors};
+  int open = 2;
+  while (open > 0) {
+    if (poll(fds, 2, 60000) <= 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[65536];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+  return result;
+}
+
+}  // namespace korvelt::testing
