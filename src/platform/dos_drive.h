@@ -33,26 +33,31 @@ class DosDrive {
 
   const std::string& hostRoot() const { return hostRoot_; }
 
-  /// Opens an existing file for sequential reading. Fails with "File not found", "Path not
-  /// found", "Bad file name", "Path/File access error" (a directory), "Permission denied"...
+  /// Opens an existing file for sequential reading; a link to it is followed, and a FIFO waits
+  /// for its writer. Fails with "File not found", "Path not found" (a directory of the path
+  /// missing), "Bad file name" (no valid 8.3 name), "Path/File access error" (a directory),
+  /// "Permission denied"...
   InputFile OpenForReading(std::string_view dosPath) const;
 
-  /// Creates the file, or empties the existing one whatever its case. A symbolic link at the
-  /// name is never followed. Fails like OpenForReading, and with "Bad file name" for a base name
-  /// over eight characters or an extension over three.
+  /// Creates the file with an upper-case name, or empties the existing one whatever its case.
+  /// Anything but a regular file at the name (a symbolic link, a directory, a FIFO, a device)
+  /// fails with "Path/File access error" and is left as it is. Fails like OpenForReading
+  /// otherwise, "Bad file name" included for a base name over eight characters or an extension
+  /// over three.
   OutputFile OpenForWriting(std::string_view dosPath) const;
 
   /// The entries of dosDirectory whose extension equals `extension` (letter case ignored), files
-  /// and subdirectories, in the byte order of "NAME.EXT". Hidden entries (a leading dot) and
-  /// host names that are no valid DOS name are left out. Fails with "File not found" when none
-  /// matches or the directory does not exist.
+  /// and subdirectories, in the byte order of "NAME.EXT". Hidden entries (a leading dot), host
+  /// names that are no valid DOS name, symbolic links and special files are left out. Fails
+  /// with "File not found" when none matches or the directory does not exist.
   std::vector<DosDirEntry> Search(std::string_view dosDirectory, std::string_view extension) const;
 
   /// "C:\" followed by the working directory below the drive root, upper case, backslashes;
-  /// "C:\" when the working directory is the root or lies outside it.
+  /// "C:\" when the working directory is the root or lies outside it. Never fails.
   std::string CurrentDirectory() const;
 
-  /// Bytes available to the user on the file system of the drive.
+  /// Bytes available to the user on the file system of the drive. Throws DosFailure when the
+  /// file system cannot tell.
   std::uint64_t FreeBytes() const;
 
   /// The path as DOS would show it: upper case, backslashes ("\TEMP\IMPORT01.FBB").

@@ -43,6 +43,8 @@ std::string DosErrorText(int errorNumber) {
       return "Too many files";
     case ENOMEM:
       return "Out of memory";
+    case EBADF:
+      return "Bad file name or number";
     default:
       return "Device I/O error";
   }

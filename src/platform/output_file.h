@@ -27,16 +27,21 @@ class OutputFile {
   const std::string& dosPath() const { return dosPath_; }
 
   /// Appends the bytes and CR LF. Throws DosFailure (text, "writing", dosPath) when the disk
-  /// is full or the device fails; Interrupted when a terminating signal stops the write.
+  /// is full or the device fails, and with "Bad file name or number" when no file is open. A
+  /// signal does not cut a write short: what is buffered goes out whole.
   void WriteLine(std::string_view line);
-  /// Appends bytes as they are.
+  /// Appends bytes as they are; fails like WriteLine.
   void Write(std::string_view bytes);
 
-  /// Writes out the buffer and closes. Throws like WriteLine; the descriptor is closed anyway.
+  /// Writes out the buffer and closes; nothing when already closed. Throws like WriteLine (a
+  /// failure of close(2) too); the descriptor is closed anyway.
   void Close();
 
  private:
   void Flush();
+  /// Writes the buffer and then `extra`; the buffer is empty afterwards, also on failure.
+  void Send(std::string_view extra);
+  void CloseQuietly() noexcept;
 
   int fd_ = -1;
   std::string dosPath_;

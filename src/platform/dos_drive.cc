@@ -1,0 +1,328 @@
+#include "platform/dos_drive.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_failure.h"
+#include "platform/dos_name.h"
+
+namespace korvelt {
+namespace {
+
+constexpr char kPathNotFound[] = "Path not found";
+constexpr char kFileNotFound[] = "File not found";
+constexpr char kBadFileName[] = "Bad file name";
+constexpr char kAccessError[] = "Path/File access error";
+
+// A host directory held open while a DOS path is walked, so every step is taken relative to
+// the directory found before it.
+class HostDirectory {
+ public:
+  HostDirectory() = default;
+  explicit HostDirectory(int fd) : fd_(fd) {}
+  HostDirectory(HostDirectory&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  HostDirectory& operator=(HostDirectory&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~HostDirectory() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The outcome of walking the directories of a DOS path: the last directory, or a DOS text.
+struct DirectoryWalk {
+  HostDirectory directory;
+  std::string failure;
+};
+
+// The components between backslashes; a leading backslash (the drive root) is dropped.
+std::vector<std::string_view> SplitDosPath(std::string_view dosPath) {
+  std::vector<std::string_view> components;
+  if (dosPath.starts_with('\\')) dosPath.remove_prefix(1);
+  if (dosPath.empty()) return components;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = dosPath.find('\\', start);
+    components.push_back(dosPath.substr(start, end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return components;
+}
+
+// Collects the names of a directory's entries; gives 0 or the errno of the failure.
+int ReadEntryNames(int directoryFd, std::vector<std::string>& names) {
+  const int fd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* stream = ::fdopendir(fd);
+  if (stream == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, ::closedir);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(stream);
+    if (entry == nullptr) return errno;
+    names.emplace_back(entry->d_name);
+  }
+}
+
+// Finds the host entry that DOS would take for dosName (canonical, upper case): the entry of
+// exactly that name if there is one, else the first in byte order whose case folds to it.
+// Gives 0 with hostName set, ENOENT when there is none, or the errno of a failure.
+int FindEntry(int directoryFd, const std::string& dosName, std::string& hostName) {
+  struct stat status;
+  if (::fstatat(directoryFd, dosName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    hostName = dosName;
+    return 0;
+  }
+  if (errno != ENOENT) return errno;
+  std::vector<std::string> names;
+  if (const int error = ReadEntryNames(directoryFd, names)) return error;
+  std::optional<std::string> best;
+  for (auto& name : names) {
+    if (DosUpper(name) == dosName && (!best || name < *best)) best = std::move(name);
+  }
+  if (!best) return ENOENT;
+  hostName = std::move(*best);
+  return 0;
+}
+
+std::string MissingPathText(int error) {
+  return error == ENOENT || error == ENOTDIR ? kPathNotFound : DosErrorText(error);
+}
+
+// Opens the drive root and then each directory named by the components, in turn.
+DirectoryWalk WalkDirectories(const std::string& hostRoot,
+                              std::span<const std::string_view> components) {
+  DirectoryWalk walk;
+  walk.directory = HostDirectory(::open(hostRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (walk.directory.fd() < 0) {
+    walk.failure = MissingPathText(errno);
+    return walk;
+  }
+  for (std::string_view component : components) {
+    const auto dosName = CanonicalDosName(component);
+    if (!dosName) {
+      walk.failure = kBadFileName;
+      return walk;
+    }
+    std::string hostName;
+    if (const int error = FindEntry(walk.directory.fd(), *dosName, hostName)) {
+      walk.failure = MissingPathText(error);
+      return walk;
+    }
+    // A link to a directory is followed: only the file at the end of the path is guarded.
+    HostDirectory next(
+        ::openat(walk.directory.fd(), hostName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (next.fd() < 0) {
+      walk.failure = MissingPathText(errno);
+      return walk;
+    }
+    walk.directory = std::move(next);
+  }
+  return walk;
+}
+
+// Host paths are kept without "." components, doubled or trailing slashes.
+std::string NormalizeHostPath(const std::string& path) {
+  std::string normal;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view part(path.data() + start, end - start);
+    if (!part.empty() && part != ".") {
+      normal += '/';
+      normal += part;
+    }
+    start = end + 1;
+  }
+  return normal.empty() ? "/" : normal;
+}
+
+std::string WorkingDirectory() {
+  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), std::free);
+  return cwd ? std::string(cwd.get()) : std::string();
+}
+
+// Opens the final component of a DOS path for OpenForReading or OpenForWriting: the walk of
+// its directories and the check of its name, both reported the same way.
+class FileOpening {
+ public:
+  FileOpening(const std::string& hostRoot, std::string_view dosPath)
+      : displayPath_(DosDrive::DisplayPath(dosPath)) {
+    const auto components = SplitDosPath(dosPath);
+    if (components.empty()) Fail(kBadFileName);
+    DirectoryWalk walk =
+        WalkDirectories(hostRoot, std::span(components).first(components.size() - 1));
+    if (!walk.failure.empty()) Fail(walk.failure);
+    directory_ = std::move(walk.directory);
+    const auto dosName = CanonicalDosName(components.back());
+    if (!dosName) Fail(kBadFileName);
+    dosName_ = *dosName;
+    existingError_ = FindEntry(directory_.fd(), dosName_, hostName_);
+    if (existingError_ != 0 && existingError_ != ENOENT) Fail(DosErrorText(existingError_));
+  }
+
+  [[noreturn]] void Fail(const std::string& text) const {
+    throw DosFailure(text, "opening", displayPath_);
+  }
+  [[noreturn]] void FailWithErrno(int error) const { Fail(DosErrorText(error)); }
+
+  bool exists() const { return existingError_ == 0; }
+  int directoryFd() const { return directory_.fd(); }
+  // The existing entry's host name, or the upper-case name under which a new file is made.
+  const std::string& hostName() const { return exists() ? hostName_ : dosName_; }
+  const std::string& displayPath() const { return displayPath_; }
+
+ private:
+  std::string displayPath_;
+  HostDirectory directory_;
+  std::string dosName_;
+  std::string hostName_;
+  int existingError_ = ENOENT;
+};
+
+}  // namespace
+
+DosDrive::DosDrive(std::string hostRoot) {
+  if (!hostRoot.starts_with('/')) hostRoot = WorkingDirectory() + "/" + hostRoot;
+  hostRoot_ = NormalizeHostPath(hostRoot);
+}
+
+DosDrive DosDrive::FromEnvironment() {
+  const char* drive = std::getenv("KORVELT_DRIVE");
+  return DosDrive(drive != nullptr && *drive != '\0' ? drive : "/");
+}
+
+InputFile DosDrive::OpenForReading(std::string_view dosPath) const {
+  FileOpening opening(hostRoot_, dosPath);
+  if (!opening.exists()) opening.Fail(kFileNotFound);
+  // A FIFO export waits here for its writer; that is what reading it means.
+  const int fd = ::openat(opening.directoryFd(), opening.hostName().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) opening.FailWithErrno(errno);
+  InputFile file(fd, opening.displayPath());
+  struct stat status;
+  if (::fstat(fd, &status) != 0) opening.FailWithErrno(errno);
+  if (S_ISDIR(status.st_mode)) opening.Fail(kAccessError);
+  return file;
+}
+
+OutputFile DosDrive::OpenForWriting(std::string_view dosPath) const {
+  FileOpening opening(hostRoot_, dosPath);
+  const int directoryFd = opening.directoryFd();
+  const char* name = opening.hostName().c_str();
+  struct stat status;
+  // Only a regular file is emptied and written: a link, a directory, a FIFO or a device at the
+  // name is refused as it stands, before anything is opened.
+  if (opening.exists()) {
+    if (::fstatat(directoryFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+      opening.FailWithErrno(errno);
+    if (!S_ISREG(status.st_mode)) opening.Fail(kAccessError);
+  }
+  // The same refusal holds if the entry was swapped meanwhile: O_NOFOLLOW stops a link, and
+  // O_NONBLOCK keeps a FIFO from holding the open until the check below.
+  const int fd = ::openat(directoryFd, name,
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) opening.FailWithErrno(errno);
+  OutputFile file(fd, opening.displayPath());
+  if (::fstat(fd, &status) != 0) opening.FailWithErrno(errno);
+  if (!S_ISREG(status.st_mode)) opening.Fail(kAccessError);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) opening.FailWithErrno(errno);
+  // Emptied only now, so nothing refused above has lost its content.
+  if (::ftruncate(fd, 0) != 0) opening.FailWithErrno(errno);
+  return file;
+}
+
+std::vector<DosDirEntry> DosDrive::Search(std::string_view dosDirectory,
+                                          std::string_view extension) const {
+  std::string pattern = DisplayPath(dosDirectory);
+  if (!pattern.ends_with('\\')) pattern += '\\';
+  pattern += "*." + DosUpper(extension);
+  const auto fail = [&](const std::string& text) {
+    throw DosFailure(text, "searching", pattern);
+  };
+
+  const auto components = SplitDosPath(dosDirectory);
+  DirectoryWalk walk = WalkDirectories(hostRoot_, components);
+  if (walk.failure == kPathNotFound) fail(kFileNotFound);
+  if (!walk.failure.empty()) fail(walk.failure);
+  std::vector<std::string> names;
+  if (const int error = ReadEntryNames(walk.directory.fd(), names)) fail(DosErrorText(error));
+
+  const std::string wantedExtension = DosUpper(extension);
+  std::vector<DosDirEntry> entries;
+  for (const std::string& name : names) {
+    if (name.starts_with('.') || !IsDosHostName(name)) continue;  // hidden, or no DOS name
+    const std::string upper = DosUpper(name);
+    const std::size_t period = upper.find('.');
+    DosDirEntry entry;
+    entry.name = upper.substr(0, period);
+    entry.extension = period == std::string::npos ? std::string() : upper.substr(period + 1);
+    if (entry.extension != wantedExtension) continue;
+    struct stat status;
+    if (::fstatat(walk.directory.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) continue;
+    entry.isDirectory = S_ISDIR(status.st_mode);
+    entries.push_back(std::move(entry));
+  }
+  if (entries.empty()) fail(kFileNotFound);
+
+  const auto key = [](const DosDirEntry& entry) {
+    return entry.extension.empty() ? entry.name : entry.name + "." + entry.extension;
+  };
+  std::sort(entries.begin(), entries.end(),
+            [&](const DosDirEntry& a, const DosDirEntry& b) { return key(a) < key(b); });
+  // Host names that differ only in case are one name to DOS: it is listed once.
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const DosDirEntry& a, const DosDirEntry& b) {
+                              return a.name == b.name;
+                            }),
+                entries.end());
+  return entries;
+}
+
+std::string DosDrive::CurrentDirectory() const {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(hostRoot_.c_str(), nullptr),
+                                                       std::free);
+  const std::string root = resolved ? std::string(resolved.get()) : hostRoot_;
+  const std::string cwd = WorkingDirectory();
+  std::string below;
+  if (root == "/") {
+    below = cwd.empty() ? std::string() : cwd.substr(1);
+  } else if (cwd.starts_with(root + "/")) {
+    below = cwd.substr(root.size() + 1);
+  }
+  std::replace(below.begin(), below.end(), '/', '\\');
+  return "C:\\" + DosUpper(below);
+}
+
+std::uint64_t DosDrive::FreeBytes() const {
+  struct statvfs status;
+  if (::statvfs(hostRoot_.c_str(), &status) != 0) throw DosFailure(DosErrorText(errno));
+  return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+}
+
+std::string DosDrive::DisplayPath(std::string_view dosPath) { return DosUpper(dosPath); }
+
+}  // namespace korvelt

@@ -1,0 +1,52 @@
+#include "platform/input_file.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/dos_failure.h"
+#include "platform/signals.h"
+
+namespace korvelt {
+
+InputFile::InputFile(int fd, std::string dosPath) : fd_(fd), dosPath_(std::move(dosPath)) {}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), dosPath_(std::move(other.dosPath_)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    dosPath_ = std::move(other.dosPath_);
+  }
+  return *this;
+}
+
+InputFile::~InputFile() { Close(); }
+
+std::size_t InputFile::Read(char* buffer, std::size_t size) {
+  for (;;) {
+    // Checked before each block too: a regular file's read is never interrupted, and a long
+    // export must still stop soon after a signal.
+    ThrowIfInterrupted();
+    const ssize_t count = ::read(fd_, buffer, size);
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) throw DosFailure(DosErrorText(errno), "reading", dosPath_);
+  }
+}
+
+bool InputFile::WouldBlock() const {
+  if (fd_ < 0) return false;
+  pollfd request{fd_, POLLIN, 0};
+  return ::poll(&request, 1, 0) == 0;
+}
+
+void InputFile::Close() {
+  // Nothing is lost when closing a file that was only read, so a failure is of no interest.
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+}  // namespace korvelt

@@ -1,0 +1,126 @@
+#include "platform/output_file.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/dos_drive.h"
+#include "platform/dos_failure.h"
+#include "platform/scratch_directory.h"
+
+namespace korvelt {
+namespace {
+
+using korvelt::testing::ScratchDirectory;
+constexpr std::size_t kBuffer = OutputFile::kBufferSize;
+
+class OutputFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch.path().empty());
+    scratch.MakeDirectory("TEMP");
+  }
+  ScratchDirectory scratch;
+  DosDrive drive{scratch.path()};
+};
+
+TEST_F(OutputFileTest, LinesOfAnyLengthArriveWholeAndInOrder) {
+  // Lengths around the buffer's size, so lines fill it exactly, overflow it by one, and pass
+  // it by; each line of its own letter so that a swapped or lost piece shows.
+  const std::size_t lengths[] = {5,       0, kBuffer - 7, 1,           kBuffer - 2,
+                                 kBuffer, 3, kBuffer + 1, 2 * kBuffer, 4};
+  std::string expected;
+  OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
+  char letter = 'a';
+  for (const std::size_t length : lengths) {
+    const std::string line(length, letter++);
+    file.WriteLine(line);
+    expected += line + "\r\n";
+  }
+  file.Close();
+  const std::string written = scratch.ReadFile("TEMP/IMPORT01.FBB");
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);  // not EXPECT_EQ: a mismatch would print megabytes
+}
+
+TEST_F(OutputFileTest, DestructionWritesWhatIsBuffered) {
+  { drive.OpenForWriting("\\temp\\import01.fbb").WriteLine("kept"); }
+  EXPECT_EQ(scratch.ReadFile("TEMP/IMPORT01.FBB"), "kept\r\n");
+}
+
+TEST_F(OutputFileTest, AClosedFileTakesNoLine) {
+  OutputFile none;
+  try {
+    none.WriteLine("lost");
+    FAIL() << "a line went to no file";
+  } catch (const DosFailure& failure) {
+    EXPECT_EQ(failure.Describe(), "Bad file name or number writing");
+  }
+
+  OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
+  file.WriteLine("one");
+  file.Close();
+  file.Close();  // closing twice is nothing
+  EXPECT_THROW(file.WriteLine("two"), DosFailure);
+  EXPECT_EQ(scratch.ReadFile("TEMP/IMPORT01.FBB"), "one\r\n");
+}
+
+// Runs in a child process: the size limit stands in for a full disk. Writes `lines` lines of
+// `length` bytes, then closes twice; prints each failure on stderr and exits with 0 when the
+// failures came where expected (at the write numbered `failingLine`, or at the first closing
+// when it is 0) and nowhere else.
+[[noreturn]] void FillDisk(const DosDrive& drive, std::size_t lines, std::size_t length,
+                           std::size_t failingLine) {
+  rlimit limit{4096, RLIM_INFINITY};
+  ::signal(SIGXFSZ, SIG_IGN);
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+  std::size_t failedAt = lines + 1;
+  OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
+  for (std::size_t line = 1; line <= lines && failedAt > lines; ++line) {
+    try {
+      file.WriteLine(std::string(length, 'x'));
+    } catch (const DosFailure& failure) {
+      std::fprintf(stderr, "%s at line %zu\n", failure.Describe().c_str(), line);
+      failedAt = line;
+    }
+  }
+  int closingFailures = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      file.Close();
+    } catch (const DosFailure& failure) {
+      std::fprintf(stderr, "%s at closing\n", failure.Describe().c_str());
+      ++closingFailures;
+    }
+  }
+  const bool asExpected = failingLine == 0 ? failedAt > lines && closingFailures == 1
+                                           : failedAt == failingLine && closingFailures == 0;
+  _exit(asExpected ? 0 : 1);
+}
+
+TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
+  const struct {
+    const char* when;
+    std::size_t lines, length, failingLine;
+    const char* report;
+  } cases[] = {
+      // Two lines of 600 KiB: the second overflows the buffer, whose write fails.
+      {"at a write", 3, 600 * 1024, 2, "Disk full writing \\\\TEMP\\\\IMPORT01\\.FBB at line 2"},
+      // Less than a buffer: the failure comes when closing, and only once.
+      {"at closing", 10, 998, 0, "Disk full writing \\\\TEMP\\\\IMPORT01\\.FBB at closing"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(FillDisk(drive, c.lines, c.length, c.failingLine), ::testing::ExitedWithCode(0),
+                c.report)
+        << c.when;
+    EXPECT_EQ(scratch.ReadFile("TEMP/IMPORT01.FBB").size(), 4096u) << c.when;
+  }
+}
+
+}  // namespace
+}  // namespace korvelt
