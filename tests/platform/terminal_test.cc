@@ -1,0 +1,191 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/child_process.h"
+#include "platform/signals.h"
+
+namespace korvelt {
+namespace {
+
+using testing::StartChild;
+using testing::WaitForChild;
+
+bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+// A pseudo-terminal: the test plays the user at the master side, the code under test gets
+// the terminal side.
+class PseudoTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+  }
+  void TearDown() override {
+    if (terminal >= 0) close(terminal);
+    if (master >= 0) close(master);
+  }
+
+  void SetSize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+  }
+  tcflag_t LocalModes() {
+    termios modes{};
+    tcgetattr(terminal, &modes);
+    return modes.c_lflag;
+  }
+  /// True once the terminal reads single keys without echo, which WaitForKey sets up.
+  bool WaitUntilKeyMode() {
+    for (int i = 0; i < 2000; ++i) {
+      if ((LocalModes() & (ICANON | ECHO)) == 0) return true;
+      usleep(5000);
+    }
+    return false;
+  }
+  void Type(const char* keys) { ASSERT_GT(write(master, keys, strlen(keys)), 0); }
+
+  int master = -1;
+  int terminal = -1;
+};
+
+TEST_F(PseudoTerminalTest, TellsATerminalFromOtherDescriptors) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int null = open("/dev/null", O_WRONLY);
+  EXPECT_TRUE(IsTerminal(terminal));
+  EXPECT_FALSE(IsTerminal(fds[1]));
+  EXPECT_FALSE(IsTerminal(null));
+  EXPECT_FALSE(IsTerminal(-1));
+  const TerminalSize none = QueryTerminalSize(fds[1]);
+  EXPECT_EQ(none.rows, 0);
+  EXPECT_EQ(none.columns, 0);
+  close(null);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST_F(PseudoTerminalTest, QueriesTheSize) {
+  const struct {
+    int rows;
+    int columns;
+  } sizes[] = {{25, 80}, {24, 80}, {20, 70}, {50, 132}};
+  for (const auto& s : sizes) {
+    SetSize(s.rows, s.columns);
+    const TerminalSize size = QueryTerminalSize(terminal);
+    EXPECT_EQ(size.rows, s.rows);
+    EXPECT_EQ(size.columns, s.columns);
+  }
+}
+
+TEST_F(PseudoTerminalTest, ModesAreRestoredOnDemandAndOnDestruction) {
+  const tcflag_t original = LocalModes();
+  ASSERT_NE(original & ECHO, 0u);
+  {
+    TerminalModes saved(terminal);
+    ASSERT_TRUE(saved.saved());
+    termios changed = saved.modes();
+    changed.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &changed), 0);
+    saved.Restore();
+    EXPECT_EQ(LocalModes(), original);
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &changed), 0);
+  }
+  EXPECT_EQ(LocalModes(), original);
+
+  TerminalModes none(-1);
+  EXPECT_FALSE(none.saved());
+  none.Restore();
+}
+
+TEST_F(PseudoTerminalTest, WaitForKeyDiscardsTypedKeysAndReadsOneWithoutEcho) {
+  const tcflag_t original = LocalModes();
+  Type("typed ahead\n");
+  const pid_t child = StartChild([this] { return WaitForKey(terminal); });
+  ASSERT_TRUE(WaitUntilKeyMode());
+  Type("k");
+  EXPECT_TRUE(ExitedWith(WaitForChild(child), 'k'));
+  EXPECT_EQ(LocalModes(), original);
+}
+
+TEST_F(PseudoTerminalTest, WaitForKeyRestoresTheModesWhenASignalEndsIt) {
+  const tcflag_t original = LocalModes();
+  const pid_t child = StartChild([this] {
+    InstallSignalHandlers();
+    try {
+      WaitForKey(terminal);
+    } catch (const Interrupted& interrupted) {
+      if ((LocalModes() & (ICANON | ECHO)) != (ICANON | ECHO)) return 2;
+      return interrupted.signal == SIGTERM ? 0 : 3;
+    }
+    return 1;
+  });
+  ASSERT_TRUE(WaitUntilKeyMode());
+  kill(child, SIGTERM);
+  EXPECT_TRUE(ExitedWith(WaitForChild(child), 0));
+  EXPECT_EQ(LocalModes(), original);
+}
+
+TEST_F(PseudoTerminalTest, WaitForKeyGivesUpWhenTheTerminalHangsUp) {
+  const pid_t child = StartChild([this] {
+    close(master);  // the parent holds the only master left
+    return WaitForKey(terminal) == -1 ? 0 : 1;
+  });
+  ASSERT_TRUE(WaitUntilKeyMode());
+  close(master);
+  master = -1;
+  EXPECT_TRUE(ExitedWith(WaitForChild(child), 0));
+}
+
+TEST(WriteAllTest, WritesEverythingThroughPartialWritesAndInterruptions) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string data(1 << 20, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
+  const pid_t writer = StartChild([&] {
+    close(fds[0]);
+    InstallSignalHandlers();  // SIGWINCH interrupts without restarting the write
+    return WriteAll(fds[1], data) ? 0 : 1;
+  });
+  close(fds[1]);
+  // The pipe is full long before the data is written: interrupt the writer a few times.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(testing::WaitUntilAsleep(writer));
+    kill(writer, SIGWINCH);
+    usleep(2000);
+  }
+  std::string received;
+  char buffer[65536];
+  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) received.append(buffer, got);
+  close(fds[0]);
+  EXPECT_TRUE(ExitedWith(WaitForChild(writer), 0));
+  EXPECT_TRUE(received == data) << received.size() << " of " << data.size() << " bytes";
+}
+
+TEST(WriteAllTest, FailsWhenTheReaderIsGone) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  const pid_t writer = StartChild([&] {
+    signal(SIGPIPE, SIG_IGN);
+    return WriteAll(fds[1], "lost") ? 1 : 0;
+  });
+  EXPECT_TRUE(ExitedWith(WaitForChild(writer), 0));
+  close(fds[1]);
+}
+
+}  // namespace
+}  // namespace korvelt
