@@ -3,14 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/child_process.h"
 #include "platform/signals.h"
+#include "support/pseudo_terminal.h"
 
 namespace korvelt {
 namespace {
@@ -20,29 +20,11 @@ using testing::WaitForChild;
 
 bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
-// A pseudo-terminal: the test plays the user at the master side, the code under test gets
-// the terminal side.
 class PseudoTerminalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-  }
-  void TearDown() override {
-    if (terminal >= 0) close(terminal);
-    if (master >= 0) close(master);
-  }
+  void SetUp() override { ASSERT_TRUE(pty.ok()); }
 
-  void SetSize(int rows, int columns) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
-  }
+  void SetSize(int rows, int columns) { ASSERT_TRUE(pty.SetSize(rows, columns)); }
   tcflag_t LocalModes() {
     termios modes{};
     tcgetattr(terminal, &modes);
@@ -56,10 +38,10 @@ class PseudoTerminalTest : public ::testing::Test {
     }
     return false;
   }
-  void Type(const char* keys) { ASSERT_GT(write(master, keys, strlen(keys)), 0); }
+  void Type(const char* keys) { ASSERT_GT(write(pty.master(), keys, strlen(keys)), 0); }
 
-  int master = -1;
-  int terminal = -1;
+  testing::PseudoTerminal pty;
+  const int terminal = pty.terminal();
 };
 
 TEST_F(PseudoTerminalTest, TellsATerminalFromOtherDescriptors) {
@@ -141,12 +123,11 @@ TEST_F(PseudoTerminalTest, WaitForKeyRestoresTheModesWhenASignalEndsIt) {
 
 TEST_F(PseudoTerminalTest, WaitForKeyGivesUpWhenTheTerminalHangsUp) {
   const pid_t child = StartChild([this] {
-    close(master);  // the parent holds the only master left
+    close(pty.master());  // the parent holds the only master left
     return WaitForKey(terminal) == -1 ? 0 : 1;
   });
   ASSERT_TRUE(WaitUntilKeyMode());
-  close(master);
-  master = -1;
+  pty.CloseMaster();
   EXPECT_TRUE(ExitedWith(WaitForChild(child), 0));
 }
 
