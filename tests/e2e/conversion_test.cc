@@ -9,6 +9,7 @@
 
 #include "display/golden.h"
 #include "support/run_program.h"
+#include "support/screen_text.h"
 #include "support/temp_drive.h"
 
 namespace korvelt {
@@ -16,28 +17,19 @@ namespace {
 
 using testing::ReadFile;
 using testing::WriteFile;
+using testing::Bulletin;
+using testing::kMarker;
+using testing::Normalised;
+using testing::Rows;
 
-const std::string kMarker = "\xC4 Area: ALL@WW";
 std::string Rule() {
   std::string rule;
   for (int i = 0; i < 80; ++i) rule += "\u2500";
   return rule;
 }
 
-std::string Bulletin(const std::string& subject, const std::vector<std::string>& body) {
-  std::string text = kMarker + "\r\n  Msg#: 1\r\n  From: PA3GVR\r\n    To: ALL\r\n  Subj: " + subject +
-                     "\r\n\xC4\xC4\xC4\r\n";
-  for (const auto& line : body) text += line + "\r\n";
-  return text;
-}
-
 const std::string kThreeBulletins = Bulletin("First", {"body 1a", "body 1b"}) +
                                     Bulletin("Second", {"body 2"}) + Bulletin("Third", {"body 3"});
-
-/// The final screen with the free-space figure, which depends on the machine, made "N".
-std::string Normalised(const std::string& output) {
-  return std::regex_replace(output, std::regex("(^|\n) [0-9]+ Bytes free"), "$1 N Bytes free");
-}
 
 /// Row 3: the bulletin number from column 1, the display name in columns 69-80.
 std::string StatusRow(int bulletin, const std::string& displayName) {
@@ -117,10 +109,7 @@ TEST_F(ConversionTest, OneBulletinPerFileStopsAfterFile99) {
   }
   const std::string screen = result.output;
   // The display name of file 100 does not fit beside the number and lands on row 4.
-  std::vector<std::string> rows;
-  for (std::size_t at = 0, next; (next = screen.find('\n', at)) != std::string::npos; at = next + 1) {
-    rows.push_back(screen.substr(at, next - at));
-  }
+  const std::vector<std::string> rows = Rows(screen);
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(rows[2], StatusRow(99, "IMPORT99.FBB"));
   EXPECT_EQ(rows[3].substr(0, 13), "IMPORT100.FBB");
@@ -166,15 +155,6 @@ TEST_F(ConversionTest, EndsOfTheExport) {
     EXPECT_FALSE(std::filesystem::exists(drive / "TEMP/IMPORT02.FBB")) << c.name;
     EXPECT_NE(result.output.find("\nIMPORT01.FBB\n"), std::string::npos) << c.name << "\n" << result.output;
   }
-}
-
-/// The rows of a plain output: the 25 screen rows, then whatever followed them.
-std::vector<std::string> Rows(const std::string& output) {
-  std::vector<std::string> rows;
-  for (std::size_t at = 0, next; (next = output.find('\n', at)) != std::string::npos; at = next + 1) {
-    rows.push_back(output.substr(at, next - at));
-  }
-  return rows;
 }
 
 TEST_F(ConversionTest, FailuresAreNamedOnTheClosingScreen) {

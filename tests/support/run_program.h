@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,57 +30,85 @@ struct ProgramOptions {
   std::filesystem::path workingDirectory;  // defaults to the drive
   std::vector<std::string> arguments;
   std::string input;                       // standard input (empty: /dev/null)
+  rlim_t fileSizeLimit = RLIM_INFINITY;    // with SIGXFSZ ignored, a write past it fails
+};
+
+/// The program started and running; Wait() collects it.
+class ProgramProcess {
+ public:
+  explicit ProgramProcess(const ProgramOptions& options) {
+    int in[2];
+    if (pipe2(out_, O_CLOEXEC) != 0 || pipe2(err_, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) {
+      throw std::runtime_error("pipe failed");
+    }
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out_[1], 1);
+      dup2(err_[1], 2);
+      const auto cwd = options.workingDirectory.empty() ? options.drive : options.workingDirectory;
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      setenv("KORVELT_DRIVE", options.drive.c_str(), 1);
+      if (options.fileSizeLimit != RLIM_INFINITY) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      std::vector<char*> argv{const_cast<char*>(KORVELT_BINARY)};
+      for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      execv(KORVELT_BINARY, argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out_[1]);
+    close(err_[1]);
+    (void)!write(in[1], options.input.data(), options.input.size());
+    close(in[1]);
+  }
+  ProgramProcess(const ProgramProcess&) = delete;
+  ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void Signal(int signalNumber) const { kill(pid_, signalNumber); }
+
+  ProgramResult Wait() {
+    ProgramResult result;
+    pollfd fds[2] = {{out_[0], POLLIN, 0}, {err_[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.output, &result.errors};
+    int open = 2;
+    while (open > 0) {
+      if (poll(fds, 2, 60000) <= 0) break;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        char buffer[65536];
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        } else {
+          close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+        }
+      }
+    }
+    int wstatus = 0;
+    waitpid(pid_, &wstatus, 0);
+    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+    return result;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_[2] = {-1, -1};
+  int err_[2] = {-1, -1};
 };
 
 inline ProgramResult RunProgram(const ProgramOptions& options) {
-  int out[2], err[2], in[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    const auto cwd = options.workingDirectory.empty() ? options.drive : options.workingDirectory;
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    setenv("KORVELT_DRIVE", options.drive.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(KORVELT_BINARY)};
-    for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(KORVELT_BINARY, argv.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  (void)!write(in[1], options.input.data(), options.input.size());
-  close(in[1]);
-  ProgramResult result;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.output, &result.errors};
-  int open = 2;
-  while (open > 0) {
-    if (poll(fds, 2, 60000) <= 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[65536];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-  return result;
+  ProgramProcess process(options);
+  return process.Wait();
 }
 
 }  // namespace korvelt::testing

@@ -1,0 +1,149 @@
+// Faults of the system on real scratch drives: a full disk, files of the wrong kind, a line too
+// long, signals while the export is a FIFO. In each case nothing converted before the fault is
+// lost, the closing screen names it, and the status says the run did not end normally.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "support/run_program.h"
+#include "support/screen_text.h"
+#include "support/temp_drive.h"
+
+namespace korvelt {
+namespace {
+
+using testing::Bulletin;
+using testing::ReadFile;
+using testing::Rows;
+using testing::WriteFile;
+namespace fs = std::filesystem;
+
+/// An export of count bulletins of bodyLines lines of 60 bytes.
+std::string LargeExport(int count, int bodyLines) {
+  std::string bytes;
+  const std::string line(60, 'x');
+  for (int i = 1; i <= count; ++i) bytes += Bulletin("Bulletin " + std::to_string(i), std::vector<std::string>(bodyLines, line));
+  return bytes;
+}
+
+std::string Converted(const std::string& exportBytes) {
+  testing::TempDrive drive;
+  WriteFile(drive / "TEMP/IMPORT", exportBytes);
+  const auto result = testing::RunProgram({drive.root(), {}, {}, {}});
+  EXPECT_EQ(result.status, 0);
+  return ReadFile(drive / "TEMP/IMPORT01.FBB");
+}
+
+bool Contains(const std::vector<std::string>& rows, const std::string& row) {
+  return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+
+TEST(FaultsTest, DiskFullKeepsWhatWasWritten) {
+  struct Case {
+    const char* name;
+    std::string exportBytes;
+    rlim_t limit;
+    int status;
+    std::vector<std::string> named;  // rows the closing screen must show
+  };
+  const std::string big = LargeExport(400, 60);     // about 1.5 MiB of records
+  const std::string small = LargeExport(10, 10);    // buffered whole until the file is closed
+  const std::string tooLong = small + std::string(40000, 'y') + "\r\n";
+  const Case cases[] = {
+      {"in the middle of the run", big, 1300000, 1, {"Disk full writing \\TEMP\\IMPORT01.FBB"}},
+      {"while the file is closed at the normal end", small, 2000, 1,
+       {"Disk full writing \\TEMP\\IMPORT01.FBB"}},
+      {"while the file is closed after another failure", tooLong, 2000, 2,
+       {"Line too long reading \\TEMP\\IMPORT", "Disk full writing \\TEMP\\IMPORT01.FBB",
+        "Disk full in line 0 of module KORVELT  at address 1F6A:0571"}},
+  };
+  for (const Case& c : cases) {
+    testing::TempDrive drive;
+    WriteFile(drive / "TEMP/IMPORT", c.exportBytes);
+    const auto result = testing::RunProgram({drive.root(), {}, {}, {}, c.limit});
+    EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.output;
+    const auto rows = Rows(result.output);
+    for (const auto& row : c.named) EXPECT_TRUE(Contains(rows, row)) << c.name << ": " << row << "\n" << result.output;
+    const std::string written = ReadFile(drive / "TEMP/IMPORT01.FBB");
+    EXPECT_EQ(written.size(), c.limit) << c.name;
+    const std::string whole = Converted(c.exportBytes.substr(0, c.exportBytes.find('y')));
+    EXPECT_EQ(written, whole.substr(0, written.size())) << c.name << ": what was written must stay";
+  }
+}
+
+TEST(FaultsTest, FilesOfTheWrongKind) {
+  struct Case {
+    const char* name;
+    std::function<void(const testing::TempDrive&)> setUp;
+    std::vector<std::string> arguments;
+    std::string named;
+  };
+  const std::string oneBulletin = Bulletin("One", {"a"});
+  const Case cases[] = {
+      {"a directory in the export's place",
+       [](const auto& d) { fs::create_directories(d / "TEMP/IMPORT"); WriteFile(d / "TEMP/OLD.FBB", ""); },
+       {}, "Path/File access error opening \\TEMP\\IMPORT"},
+      {"\\temp is a file", [](const auto& d) { WriteFile(d / "TEMP", "not a directory"); }, {},
+       "Path not found opening \\TEMP\\IMPORT"},
+      {"the import file's name taken by a directory",
+       [&](const auto& d) { WriteFile(d / "TEMP/IMPORT", oneBulletin); fs::create_directories(d / "TEMP/IMPORT01.FBB"); },
+       {}, "Path/File access error opening \\TEMP\\IMPORT01.FBB"},
+      {"a symbolic link at a batch file's name",
+       [&](const auto& d) {
+         WriteFile(d / "TEMP/IMPORT", oneBulletin);
+         WriteFile(d / "victim", "precious");
+         fs::create_symlink(d / "victim", d / "TEMP/import01.fbb");
+         WriteFile(d / "TEMP/OLD.FBB", "");
+       },
+       {"/B 1"}, "Path/File access error opening \\TEMP\\IMPORT01.FBB"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDrive drive;
+    c.setUp(drive);
+    const auto result = testing::RunProgram({drive.root(), {}, c.arguments, {}});
+    EXPECT_NE(result.status, 0) << c.name;
+    EXPECT_EQ(result.signal, 0) << c.name;
+    EXPECT_TRUE(Contains(Rows(result.output), c.named)) << c.name << "\n" << result.output;
+    if (fs::exists(drive / "victim")) {
+      EXPECT_EQ(ReadFile(drive / "victim"), "precious") << c.name;
+    }
+  }
+}
+
+TEST(FaultsTest, LineTooLongInABody) {
+  testing::TempDrive drive;
+  WriteFile(drive / "TEMP/IMPORT", Bulletin("One", {"a"}) + Bulletin("Two", {"b", std::string(32768, 'z'), "c"}));
+  const auto result = testing::RunProgram({drive.root(), {}, {}, {}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(Contains(Rows(result.output), "Line too long reading \\TEMP\\IMPORT")) << result.output;
+  EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"),
+            "SB dignet  @ NLD < NOCALL\r\nOne\r\na\r\n/EX\r\nSB dignet  @ NLD < NOCALL\r\nTwo\r\nb\r\n");
+}
+
+TEST(FaultsTest, SignalWhileWaitingOnAFifo) {
+  for (const int signalNumber : {SIGINT, SIGTERM}) {
+    testing::TempDrive drive;
+    fs::create_directories(drive / "TEMP");
+    ASSERT_EQ(mkfifo((drive / "TEMP/IMPORT").c_str(), 0600), 0);
+    testing::ProgramProcess process({drive.root(), {}, {}, {}});
+    const int writer = open((drive / "TEMP/IMPORT").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string sent = Bulletin("One", {"a"}) + Bulletin("Two", {"b"});
+    ASSERT_EQ(write(writer, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    // The program converts what came and then waits for more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    process.Signal(signalNumber);
+    const auto result = process.Wait();
+    close(writer);
+    EXPECT_EQ(result.signal, signalNumber);
+    EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"),
+              "SB dignet  @ NLD < NOCALL\r\nOne\r\na\r\n/EX\r\nSB dignet  @ NLD < NOCALL\r\nTwo\r\nb\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace korvelt
