@@ -1,13 +1,20 @@
 #include "platform/input_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/dos_drive.h"
+#include "platform/dos_failure.h"
 #include "platform/scratch_directory.h"
+#include "platform/signals.h"
 
 namespace korvelt {
 namespace {
@@ -50,6 +57,48 @@ TEST_F(InputFileTest, ARegularFileNeverWaitsAndEndsWithZero) {
   file.Close();
   EXPECT_FALSE(file.isOpen());
   EXPECT_FALSE(file.WouldBlock());
+}
+
+// Runs in a child process: reads the export once with SIGTERM on its way, either raised before
+// the read or sent to this thread while the read waits on an empty FIFO. Exits with 0 when the
+// read ended in Interrupted for SIGTERM.
+[[noreturn]] void ReadUntilTerminated(const DosDrive& drive, bool whileWaiting) {
+  alarm(10);  // a read that is not interrupted would wait for ever
+  InstallSignalHandlers();
+  InputFile file = drive.OpenForReading("\\temp\\import");
+  std::thread sender;
+  if (whileWaiting) {
+    sender = std::thread([reader = pthread_self()] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      pthread_kill(reader, SIGTERM);
+    });
+  } else {
+    raise(SIGTERM);
+  }
+  int status = 1;
+  try {
+    char buffer[8];
+    file.Read(buffer, sizeof buffer);
+  } catch (const Interrupted& interrupted) {
+    status = interrupted.signal == SIGTERM ? 0 : 2;
+  } catch (const DosFailure&) {
+    status = 3;
+  }
+  if (sender.joinable()) sender.join();
+  _exit(status);
+}
+
+TEST_F(InputFileTest, AReadStopsForATerminatingSignal) {
+  const std::string fifo = scratch / "TEMP/IMPORT";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // a writer that sends nothing
+  ASSERT_GE(writer, 0);
+  EXPECT_EXIT(ReadUntilTerminated(drive, true), ::testing::ExitedWithCode(0), "");
+  ::close(writer);
+
+  ::remove(fifo.c_str());
+  scratch.WriteFile("TEMP/IMPORT", "data");
+  EXPECT_EXIT(ReadUntilTerminated(drive, false), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
