@@ -1,6 +1,7 @@
 #include "display/cell_buffer.h"
 
-#include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace korvelt {
 
@@ -9,12 +10,25 @@ CellBuffer::CellBuffer() {
 }
 
 void CellBuffer::BlankRow(int row, Colour colour) {
+  // Four cells at a time from one word: std::fill here rebuilt its pattern through the stack
+  // on every step, and every echoed line that scrolls blanks a row.
+  static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+  static_assert(kScreenColumns % 4 == 0);
+  std::array<Cell, 4> four;
+  four.fill(Cell{' ', colour});
+  std::uint64_t pattern;
+  std::memcpy(&pattern, four.data(), sizeof pattern);
   Cell* cells = MutableRow(row);
-  std::fill(cells, cells + kScreenColumns, Cell{' ', colour});
+  for (int column = 0; column < kScreenColumns; column += 4) {
+    std::memcpy(static_cast<void*>(cells + column), &pattern, sizeof pattern);
+  }
 }
 
 void CellBuffer::ScrollUp(int top, int bottom, Colour colour) {
-  std::rotate(index_.begin() + (top - 1), index_.begin() + top, index_.begin() + bottom);
+  // The old top row is reused as the new bottom row: a rotation of the index by one.
+  const std::uint8_t reused = index_[top - 1];
+  std::memmove(&index_[top - 1], &index_[top], static_cast<std::size_t>(bottom - top));
+  index_[bottom - 1] = reused;
   BlankRow(bottom, colour);
 }
 

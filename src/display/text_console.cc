@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 
@@ -36,15 +38,16 @@ bool AnyControlByte(const char* bytes, std::size_t length) {
 bool HasControlByte(std::string_view text) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
   const char* bytes = text.data();
   std::size_t left = text.size();
-  for (; left >= sizeof(std::uint64_t); bytes += sizeof(std::uint64_t), left -= sizeof(std::uint64_t)) {
+  for (; left >= kWord; bytes += kWord, left -= kWord) {
     std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
+    std::memcpy(&word, bytes, kWord);
     // Exact test for a byte below 0x20 somewhere in the word; most of that range shows as
     // glyphs, so only then are the eight bytes looked up one by one.
     const bool belowBlank = ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
-    if (belowBlank && AnyControlByte(bytes, sizeof(std::uint64_t))) return true;
+    if (belowBlank && AnyControlByte(bytes, kWord)) return true;
   }
   return AnyControlByte(bytes, left);
 }
@@ -53,6 +56,26 @@ std::size_t OrdinaryPrefix(std::string_view text) {
   std::size_t length = 0;
   while (length < text.size() && !kControlBytes[static_cast<std::uint8_t>(text[length])]) ++length;
   return length;
+}
+
+// Cells from bytes, four at a time: each byte spread into the low half of a 16-bit lane, the
+// colour put into every high half. The cells' layout (byte, then colour) is that of a
+// little-endian 16-bit lane.
+void FillCells(Cell* cells, const char* bytes, std::size_t length, Colour colour) {
+  static_assert(sizeof(Cell) == 2 && offsetof(Cell, byte) == 0 && offsetof(Cell, colour) == 1);
+  static_assert(std::endian::native == std::endian::little);
+  const std::uint64_t colours = 0x0100010001000100u * colour;
+  std::size_t i = 0;
+  for (; i + 4 <= length; i += 4) {
+    std::uint32_t four;
+    std::memcpy(&four, bytes + i, sizeof four);
+    std::uint64_t lanes = four;
+    lanes = (lanes | (lanes << 16)) & 0x0000FFFF0000FFFFu;
+    lanes = (lanes | (lanes << 8)) & 0x00FF00FF00FF00FFu;
+    lanes |= colours;
+    std::memcpy(static_cast<void*>(cells + i), &lanes, sizeof lanes);
+  }
+  for (; i < length; ++i) cells[i] = Cell{static_cast<std::uint8_t>(bytes[i]), colour};
 }
 
 }  // namespace
@@ -133,10 +156,7 @@ void TextConsole::WriteRun(std::string_view run) {
   while (!run.empty()) {
     if (cursorColumn_ > kScreenColumns) LineEnd();
     const std::size_t length = std::min(run.size(), static_cast<std::size_t>(ColumnsLeft()));
-    Cell* cells = cells_.MutableRow(cursorRow_) + (cursorColumn_ - 1);
-    for (std::size_t i = 0; i < length; ++i) {
-      cells[i] = Cell{static_cast<std::uint8_t>(run[i]), colour_};
-    }
+    FillCells(cells_.MutableRow(cursorRow_) + (cursorColumn_ - 1), run.data(), length, colour_);
     StreamOrdinary(run.data(), length);
     cursorColumn_ += static_cast<int>(length);
     run.remove_prefix(length);

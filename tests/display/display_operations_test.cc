@@ -1,0 +1,422 @@
+#include "display/display_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/plain_screen.h"
+#include "golden.h"
+
+namespace korvelt {
+namespace {
+
+using golden::Rule;
+
+const char* const kTitleRow =
+    "  KORVELT - converts message exports (bulletins) into FBB forward-import files";
+
+class DisplayOperationsTest : public ::testing::Test {
+ protected:
+  std::string Screen() const { return RenderPlainScreen(console_.cells()); }
+  std::string Colours(int row) const { return golden::ColourRuns(console_.cells(), row); }
+  void ExpectCursor(int row, int column) const {
+    EXPECT_EQ(console_.cursorRow(), row);
+    EXPECT_EQ(console_.cursorColumn(), column);
+  }
+  // The status update before each bulletin, in the order the run makes it in single-file mode.
+  bool SingleFilePass(std::uint64_t bulletinNumber) {
+    const int row = SaveEchoRow(console_);
+    ShowFileName(console_, "01");
+    ShowBulletinNumber(console_, bulletinNumber);
+    return RestoreEchoRow(console_, row);
+  }
+  // The same in batch mode, for a bulletin that is not the first of its file.
+  bool BatchPass(std::uint64_t bulletinNumber) {
+    const int row = SaveEchoRow(console_);
+    ShowBulletinNumber(console_, bulletinNumber);
+    return RestoreEchoRow(console_, row);
+  }
+  void Echo(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) EchoLine(console_, line);
+  }
+
+  TextConsole console_;
+};
+
+TEST(TitleLineTest, IsOneRowOfPlainText) {
+  ASSERT_EQ(kTitleLine.size(), 80u);
+  for (char byte : kTitleLine) {
+    EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << "byte " << static_cast<int>(byte);
+  }
+}
+
+TEST_F(DisplayOperationsTest, DrawFrameClearsTheScreenAndDrawsBothRouteForms) {
+  struct Case {
+    std::string callSign, routeSuffix;
+    std::string row22, row22Colours;
+  };
+  const Case cases[] = {
+      {"NOCALL", " @ NLD",
+       "Call: NOCALL                                                          BBS: @ NLD",
+       "F:12 7:58 F:10"},
+      {"PA3XYZ", "",
+       "Call: PA3XYZ                                                          BBS: Local",
+       "F:12 7:58 F:10"},
+      {"", " @ NLD",
+       "Call:                                                                 BBS: @ NLD",
+       "F:6 7:64 F:10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.callSign + "/" + c.routeSuffix);
+    console_ = TextConsole();
+    // What was on the screen before: text written at the start, and something on row 25.
+    console_.SpanWholeScreen();
+    ASSERT_TRUE(console_.MoveCursor(25, 1));
+    console_.WriteText("left on the last row", false);
+    console_.SetTextWindow(kFullTop, kFullBottom);
+    for (int line = 0; line < 30; ++line) console_.WriteText("earlier output", true);
+
+    DrawFrame(console_, c.callSign, c.routeSuffix);
+
+    EXPECT_EQ(Screen(), golden::Screen({
+        "",
+        "",
+        "",
+        Rule(),
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        Rule(),
+        c.row22,
+        "",
+        kTitleRow,
+        "",
+    }));
+    for (int row = 1; row <= kScreenRows; ++row) {
+      const std::string expected = row == 22 ? c.row22Colours : row == 24 ? "F:80" : "7:80";
+      EXPECT_EQ(Colours(row), expected) << "row " << row;
+    }
+    EXPECT_EQ(console_.windowTop(), 1);
+    EXPECT_EQ(console_.windowBottom(), 24);
+    EXPECT_EQ(console_.colour(), kHighlightColour);
+    ExpectCursor(22, 81);
+    EXPECT_EQ(SaveEchoRow(console_), 23);
+    EXPECT_FALSE(console_.streaming());
+  }
+}
+
+TEST_F(DisplayOperationsTest, StatusRowShowsBulletinAndFileOverTheEcho) {
+  DrawFrame(console_, "NOCALL", " @ NLD");
+  EXPECT_FALSE(SingleFilePass(1)) << "after the frame the saved row lies below the echo window";
+  ExpectCursor(5, 1);
+  EXPECT_EQ(console_.colour(), kNormalColour);
+  EXPECT_EQ(console_.windowTop(), kEchoTop);
+  EXPECT_EQ(console_.windowBottom(), kEchoBottom);
+  EXPECT_EQ(golden::RowText(console_.cells(), 3),
+            "Bulletinnr: 1                                                       IMPORT01.FBB");
+  EXPECT_EQ(Colours(3), "F:14 7:54 F:12");
+  Echo({"SB ALL @ NLD < NOCALL", "Title one", "/EX"});
+
+  EXPECT_TRUE(SingleFilePass(10));
+  ExpectCursor(8, 1);
+  Echo({"SB ALL @ NLD < NOCALL", "Title ten"});
+
+  EXPECT_EQ(Screen(), golden::Screen({
+      "",
+      "",
+      "Bulletinnr: 10                                                      IMPORT01.FBB",
+      Rule(),
+      "SB ALL @ NLD < NOCALL",
+      "Title one",
+      "/EX",
+      "SB ALL @ NLD < NOCALL",
+      "Title ten",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      Rule(),
+      "Call: NOCALL                                                          BBS: @ NLD",
+      "",
+      kTitleRow,
+      "",
+  }));
+  EXPECT_EQ(Colours(3), "F:15 7:53 F:12");
+  for (int row = 5; row <= 9; ++row) EXPECT_EQ(Colours(row), "7:80") << "row " << row;
+  ExpectCursor(10, 1);
+}
+
+TEST_F(DisplayOperationsTest, BulletinNumberTextIsBlankDigitsBlank) {
+  const std::pair<std::uint64_t, std::string> cases[] = {
+      {1, "Bulletinnr: 1 "},
+      {12345, "Bulletinnr: 12345 "},
+      {18446744073709551615u, "Bulletinnr: 18446744073709551615 "},
+  };
+  for (const auto& [number, text] : cases) {
+    console_ = TextConsole();
+    DrawFrame(console_, "NOCALL", " @ NLD");
+    ShowBulletinNumber(console_, number);
+    EXPECT_EQ(golden::RowBytes(console_.cells(), 3, 1, static_cast<int>(text.size()) + 1),
+              text + " ");
+    EXPECT_EQ(Colours(3), "F:" + std::to_string(text.size()) + " 7:" +
+                              std::to_string(80 - text.size()));
+  }
+}
+
+TEST_F(DisplayOperationsTest, SecondBatchFileEchoesOverTheOldRows) {
+  DrawFrame(console_, "NOCALL", " @ NLD");
+  ShowFileName(console_, "01");
+  EXPECT_EQ(SaveEchoRow(console_), 5);
+  EXPECT_TRUE(BatchPass(1));
+  Echo({"SB ALL @ NLD < NOCALL", "First bulletin title that is quite long", "Body line one", "",
+        "/EX"});
+
+  ShowFileName(console_, "02");
+  EXPECT_EQ(SaveEchoRow(console_), 5);
+  EXPECT_TRUE(BatchPass(2));
+  Echo({"SB DX", "Short", "", "Second file body"});
+
+  EXPECT_EQ(Screen(), golden::Screen({
+      "",
+      "",
+      "Bulletinnr: 2                                                       IMPORT02.FBB",
+      Rule(),
+      "SB DXL @ NLD < NOCALL",
+      "Short bulletin title that is quite long",
+      "Body line one",
+      "Second file body",
+      "/EX",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      Rule(),
+      "Call: NOCALL                                                          BBS: @ NLD",
+      "",
+      kTitleRow,
+      "",
+  }));
+  ExpectCursor(9, 1);
+}
+
+TEST_F(DisplayOperationsTest, FileHundredNameGoesOverTheRuleAndOutlivesTheClear) {
+  DrawFrame(console_, "NOCALL", " @ NLD");
+  ShowFileName(console_, "99");
+  EXPECT_TRUE(BatchPass(4900));
+  Echo({"last line of file 99"});
+
+  ShowFileName(console_, "100");
+  EXPECT_EQ(golden::RowBytes(console_.cells(), 4, 1, 14), "IMPORT100.FBB\xC4");
+  EXPECT_EQ(Colours(4), "F:13 7:67");
+  ExpectCursor(5, 1);
+  EXPECT_EQ(console_.windowTop(), kEchoTop);
+
+  // Opening file 100 fails: the run ends with its closing screen.
+  ClearWindow(console_);
+  ExpectCursor(5, 1);
+  console_.WriteText("C:\\BBS", true);
+  console_.WriteText("IMPORT01.FBB      ", false);
+  console_.WriteText("", true);
+  console_.WriteText(" 123456 ", false);
+  console_.WriteText("Bytes free", true);
+
+  EXPECT_EQ(Screen(), golden::Screen({
+      "",
+      "",
+      "Bulletinnr: 4900                                                    IMPORT99.FBB",
+      "IMPORT100.FBB" + Rule(67),
+      "C:\\BBS",
+      "IMPORT01.FBB",
+      " 123456 Bytes free",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      Rule(),
+      "Call: NOCALL                                                          BBS: @ NLD",
+      "",
+      kTitleRow,
+      "",
+  }));
+  EXPECT_EQ(Colours(4), "F:13 7:67");
+  for (int row = 5; row <= 20; ++row) EXPECT_EQ(Colours(row), "7:80") << "row " << row;
+}
+
+TEST_F(DisplayOperationsTest, EchoAndListingScrollInsideTheEchoWindow) {
+  DrawFrame(console_, "NOCALL", "");
+  EXPECT_FALSE(SingleFilePass(1));
+  for (int line = 1; line <= 17; ++line) EchoLine(console_, "line " + std::to_string(line));
+  for (int row = 5; row <= 19; ++row) {
+    EXPECT_EQ(golden::RowText(console_.cells(), row), "line " + std::to_string(row - 2));
+  }
+  EXPECT_EQ(golden::RowText(console_.cells(), 20), "");
+  ExpectCursor(20, 1);
+
+  EXPECT_TRUE(SingleFilePass(2));
+  ExpectCursor(20, 1);
+  ClearWindow(console_);
+  ExpectCursor(5, 1);
+  console_.WriteText("C:\\BBS", true);
+  for (int entry = 2; entry <= 19; ++entry) {
+    console_.WriteText("entry " + std::to_string(entry), true);
+  }
+  console_.WriteText(" 1234 Bytes free", true);
+
+  EXPECT_EQ(Screen(), golden::Screen({
+      "",
+      "",
+      "Bulletinnr: 2                                                       IMPORT01.FBB",
+      Rule(),
+      "entry 6",
+      "entry 7",
+      "entry 8",
+      "entry 9",
+      "entry 10",
+      "entry 11",
+      "entry 12",
+      "entry 13",
+      "entry 14",
+      "entry 15",
+      "entry 16",
+      "entry 17",
+      "entry 18",
+      "entry 19",
+      " 1234 Bytes free",
+      "",
+      Rule(),
+      "Call: NOCALL                                                          BBS: Local",
+      "",
+      kTitleRow,
+      "",
+  }));
+  ExpectCursor(20, 1);
+}
+
+TEST_F(DisplayOperationsTest, ClearWindowBeforeTheFrameClearsTheWholeScreen) {
+  console_.WriteText("text from before the run", true);
+  console_.SpanWholeScreen();
+  ASSERT_TRUE(console_.MoveCursor(25, 1));
+  console_.WriteText("left on the last row", false);
+  console_.SetTextWindow(kFullTop, kFullBottom);
+  console_.SetColour(15);
+
+  ClearWindow(console_);
+  ExpectCursor(1, 1);
+  EXPECT_EQ(console_.colour(), kNormalColour);
+  console_.WriteText("C:\\", true);
+  console_.WriteText(" 5000 ", false);
+  console_.WriteText("Bytes free", true);
+
+  EXPECT_EQ(Screen(), golden::Screen({
+      "C:\\",
+      " 5000 Bytes free",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+  }));
+  for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(Colours(row), "7:80") << "row " << row;
+}
+
+TEST_F(DisplayOperationsTest, EchoedLongLinesTabsAndFormFeedsStayInTheEchoWindow) {
+  DrawFrame(console_, "NOCALL", " @ NLD");
+  EXPECT_FALSE(SingleFilePass(1));
+  const std::string long81 = std::string(80, 'x') + "y";
+  EchoLine(console_, long81);
+  EXPECT_EQ(golden::RowText(console_.cells(), 5), std::string(80, 'x'));
+  EXPECT_EQ(golden::RowText(console_.cells(), 6), "y");
+  ExpectCursor(7, 1);
+  EchoLine(console_, std::string(80, 'z'));
+  ExpectCursor(8, 1);
+  EchoLine(console_, "\tX");
+  EXPECT_EQ(console_.cells().At(8, 9).byte, 'X');
+
+  EchoLine(console_, "ab\x0c" "cd");
+  EXPECT_EQ(Screen(), golden::Screen({
+      "",
+      "",
+      "Bulletinnr: 1                                                       IMPORT01.FBB",
+      Rule(),
+      "cd",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      Rule(),
+      "Call: NOCALL                                                          BBS: @ NLD",
+      "",
+      kTitleRow,
+      "",
+  }));
+  ExpectCursor(6, 1);
+}
+
+}  // namespace
+}  // namespace korvelt

@@ -1,0 +1,76 @@
+// Golden screens for tests of every layer: a screen is compared in the plain form (25 rows of
+// UTF-8 glyphs, trailing blanks dropped), its colours as runs per row.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/cell_buffer.h"
+#include "display/plain_screen.h"
+
+namespace korvelt::golden {
+
+/// The plain form of the screen whose 25 rows are given in UTF-8; trailing blanks are dropped.
+inline std::string Screen(const std::vector<std::string>& rows) {
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(kScreenRows)) << "a screen has 25 rows";
+  std::string out;
+  for (std::string_view row : rows) {
+    while (!row.empty() && row.back() == ' ') row.remove_suffix(1);
+    out.append(row).push_back('\n');
+  }
+  return out;
+}
+
+/// The raw bytes of a row's cells, columns first to last.
+inline std::string RowBytes(const CellBuffer& cells, int row, int first = 1,
+                            int last = kScreenColumns) {
+  std::string out;
+  for (int column = first; column <= last; ++column) {
+    out.push_back(static_cast<char>(cells.At(row, column).byte));
+  }
+  return out;
+}
+
+/// The raw bytes of a row without its trailing blanks.
+inline std::string RowText(const CellBuffer& cells, int row) {
+  std::string out = RowBytes(cells, row);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+/// A row's colours as runs of equal cells, "F:12 7:58 F:10": the foreground in hex, "/b" with
+/// the background when that is not 0, and the run's length.
+inline std::string ColourRuns(const CellBuffer& cells, int row) {
+  std::string out;
+  int column = 1;
+  while (column <= kScreenColumns) {
+    const Colour colour = cells.At(row, column).colour;
+    int length = 0;
+    while (column <= kScreenColumns && cells.At(row, column).colour == colour) {
+      ++column;
+      ++length;
+    }
+    char run[16];
+    if ((colour >> 4) != 0) {
+      std::snprintf(run, sizeof run, "%X/%d:%d", colour & 0x0F, colour >> 4, length);
+    } else {
+      std::snprintf(run, sizeof run, "%X:%d", colour & 0x0F, length);
+    }
+    if (!out.empty()) out.push_back(' ');
+    out.append(run);
+  }
+  return out;
+}
+
+/// The rule of 0xC4 bytes as it shows, count glyphs long.
+inline std::string Rule(int count = kScreenColumns) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out.append("\xe2\x94\x80");
+  return out;
+}
+
+}  // namespace korvelt::golden
