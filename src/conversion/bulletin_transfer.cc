@@ -8,13 +8,17 @@ namespace korvelt {
 
 BulletinTransfer::BulletinTransfer(ExportReader& exportReader, TextConsole& console,
                                    ScreenOutput* screen)
-    : exportReader_(exportReader), console_(console), screen_(screen) {}
+    : exportReader_(exportReader),
+      console_(console),
+      screen_(screen),
+      echo_(screen == nullptr || screen->ShowsEchoedLines()) {}
 
 void BulletinTransfer::WriteLine(std::string_view line) {
   if (importFile_ == nullptr) {
     throw DosFailure("Bad file number", "writing", "(no import file is open)");
   }
   importFile_->WriteLine(line);
+  if (!echo_) return;
   EchoLine(console_, line);
   if (screen_ != nullptr) screen_->Tick();
 }
@@ -42,6 +46,8 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin(std::string_view sb
     // Once the SB line is out, the end of the data completes the record instead of cutting it.
     bool ended = !SkipLines(1);
     while (!ended) {
+      // Unechoed body lines that pass as they stand go out as one piece.
+      if (!echo_ && importFile_ != nullptr) importFile_->Write(exportReader_.ReadPlainLines());
       const auto body = exportReader_.ReadLine();
       if (!body) {
         ended = true;

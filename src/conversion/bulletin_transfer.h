@@ -23,7 +23,8 @@ class BulletinTransfer {
     kExportEnded,
   };
 
-  /// screen may be null (no display to keep up to date).
+  /// screen may be null (no display to keep up to date). Lines are echoed unless the screen
+  /// never shows them.
   BulletinTransfer(ExportReader& exportReader, TextConsole& console, ScreenOutput* screen);
 
   /// The import file that lines go to; null while none is open.
@@ -46,6 +47,7 @@ class BulletinTransfer {
   ExportReader& exportReader_;
   TextConsole& console_;
   ScreenOutput* screen_;
+  bool echo_;
   OutputFile* importFile_ = nullptr;
   std::string syncLine_ = "       ";
 };

@@ -1,7 +1,9 @@
 #include "conversion/export_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "conversion/plain_lines.h"
 #include "platform/dos_failure.h"
 #include "platform/signals.h"
 
@@ -16,21 +18,27 @@ constexpr char kCtrlZ = 0x1A;
 
 bool IsLineByte(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
-/// The first CR, LF or NUL in [p, end), or end. Lines are scanned a vector at a time: these
-/// three bytes are rare, and everything between them is copied whole.
-const char* FindLineByte(const char* p, const char* end) {
+/// Bit i set when byte i of the 64 at p is 0x0D or below: every CR, LF and NUL, and the few
+/// other control bytes that the caller passes over (one compare instead of three).
+[[gnu::always_inline]] inline std::uint64_t LowBytesOf(const char* p) {
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i nul = _mm_setzero_si128();
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                      _mm_cmpeq_epi8(v, nul));
-    if (const int mask = _mm_movemask_epi8(hits)) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
+  const __m128i highest = _mm_set1_epi8('\r');
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, highest), v);
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(low))) << (16 * i);
   }
+  return bits;
+#else
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i) bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]) <= 0x0D) << i;
+  return bits;
 #endif
+}
+
+/// The first CR, LF or NUL in [p, end), or end.
+const char* FindLineByte(const char* p, const char* end) {
   while (p < end && !IsLineByte(*p)) ++p;
   return p;
 }
@@ -38,7 +46,10 @@ const char* FindLineByte(const char* p, const char* end) {
 }  // namespace
 
 ExportReader::ExportReader(InputFile file)
-    : file_(std::move(file)), block_(std::make_unique<char[]>(kBlockSize)) {
+    : file_(std::move(file)), storage_(std::make_unique<char[]>(kBlockSize + 2 * kChunk)) {
+  block_ = storage_.get() + kChunk;
+  next_ = end_ = block_;
+  Rescan();
   line_.reserve(kMaxLineLength);
 }
 
@@ -47,13 +58,14 @@ bool ExportReader::Fill() {
   if (dataEnded_) return false;
   ThrowIfInterrupted();
   if (beforeWaiting_ && file_.WouldBlock()) beforeWaiting_();
-  const std::size_t count = file_.Read(block_.get(), kBlockSize);
+  const std::size_t count = file_.Read(block_, kBlockSize);
   if (count == 0) {
     dataEnded_ = true;
     return false;
   }
-  next_ = block_.get();
+  next_ = block_;
   end_ = next_ + count;
+  Rescan();
   // Nothing after the first Ctrl-Z is data, so nothing after it is ever read.
   if (const void* ctrlZ = std::memchr(next_, kCtrlZ, count)) {
     end_ = static_cast<const char*>(ctrlZ);
@@ -64,18 +76,52 @@ bool ExportReader::Fill() {
 
 bool ExportReader::Exhausted() { return !Fill(); }
 
+[[gnu::always_inline]] inline const char* ExportReader::NextStop() {
+  for (;;) {
+    while (stops_ == 0) {
+      chunk_ += kChunk;
+      if (chunk_ >= end_) return end_;
+      stops_ = LowBytesOf(chunk_);
+      const std::ptrdiff_t valid = end_ - chunk_;
+      if (valid < kChunk) stops_ |= ~std::uint64_t{0} << valid;  // past the data: a stop
+    }
+    const char* stop = chunk_ + __builtin_ctzll(stops_);
+    if (stop >= end_ || IsLineByte(*stop)) return std::min(stop, end_);
+    stops_ &= stops_ - 1;  // a TAB or another control byte: part of the line
+  }
+}
+
+[[gnu::always_inline]] inline void ExportReader::ConsumeTo(const char* after) {
+  next_ = after;
+  const std::ptrdiff_t consumed = next_ - chunk_;
+  if (consumed < kChunk) {
+    stops_ &= ~std::uint64_t{0} << consumed;
+  } else {
+    Rescan();
+  }
+}
+
 std::optional<std::string_view> ExportReader::ReadLine() {
   if (!Fill()) return std::nullopt;
   // The common line: plain bytes up to a CR, all in this block.
-  const char* start = next_;
-  const char* stop = FindLineByte(start, end_);
+  const char* stop = NextStop();
   if (stop + 1 < end_ && *stop == '\r') {
+    const char* start = next_;
     const auto length = static_cast<std::size_t>(stop - start);
     if (length > kMaxLineLength) throw DosFailure("Line too long", "reading", file_.dosPath());
-    next_ = stop + 1 + (stop[1] == '\n' ? 1 : 0);
+    ConsumeTo(stop + 1 + (stop[1] == '\n' ? 1 : 0));
     return std::string_view(start, length);
   }
-  return ReadSlowly();
+  std::string_view line = ReadSlowly();
+  Rescan();
+  return line;
+}
+
+std::string_view ExportReader::ReadPlainLines() {
+  const char* start = next_;
+  const char* stop = PlainLinesEnd(start, end_, kMaxLineLength);
+  if (stop != start) ConsumeTo(stop);
+  return std::string_view(start, static_cast<std::size_t>(stop - start));
 }
 
 std::string_view ExportReader::ReadSlowly() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,7 +19,7 @@ namespace korvelt {
 class ExportReader {
  public:
   static constexpr std::size_t kMaxLineLength = 32767;
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 17;
 
   explicit ExportReader(InputFile file);
 
@@ -31,6 +32,12 @@ class ExportReader {
   /// 32,767 bytes, and what the file throws for a failing device.
   std::optional<std::string_view> ReadLine();
 
+  /// Consumes the longest run of whole lines ahead in the block that are each ended by CR LF,
+  /// hold no LF or NUL and do not begin with the marker's first byte, and gives their bytes with
+  /// the terminators: exactly what writing them line by line would give. Possibly empty; what it
+  /// leaves is read with ReadLine.
+  std::string_view ReadPlainLines();
+
   /// True when no byte of the data is left. Consumes nothing.
   bool Exhausted();
 
@@ -42,11 +49,28 @@ class ExportReader {
   bool Fill();
   std::string_view ReadSlowly();
   void Append(const char* from, const char* to);
+  /// The next stop (CR, LF, NUL or the end of the block) at or after next_.
+  const char* NextStop();
+  /// Moves next_ to after, dropping the stops before it.
+  void ConsumeTo(const char* after);
+  /// Forgets the scan ahead; the next scan starts at next_.
+  void Rescan() {
+    chunk_ = next_ - kChunk;
+    stops_ = 0;
+  }
+
+  // The block is scanned ahead 64 bytes at a time for the bytes that can end or change a line
+  // (CR, LF, NUL); stops_ has a bit for each of them in the chunk at chunk_, and for every
+  // byte past the data, so that the common line costs one bit search.
+  static constexpr std::ptrdiff_t kChunk = 64;
 
   InputFile file_;
-  std::unique_ptr<char[]> block_;
+  std::unique_ptr<char[]> storage_;
+  char* block_ = nullptr;  // kChunk bytes into storage_, so a scan ahead may start before it
   const char* next_ = nullptr;
   const char* end_ = nullptr;
+  const char* chunk_ = nullptr;
+  std::uint64_t stops_ = 0;
   bool dataEnded_ = false;
   std::string line_;
   std::function<void()> beforeWaiting_;

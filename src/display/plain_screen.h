@@ -24,6 +24,7 @@ class PlainScreen : public ScreenOutput {
   void StreamLineEnd() override;
   void Bell() override {}
   void Tick() override {}
+  bool ShowsEchoedLines() const override { return false; }
   /// Writes out what is buffered. After a failed write, output is dropped silently: a reader
   /// that went away must not end the conversion.
   void Flush() override;

@@ -17,6 +17,9 @@ class ScreenOutput : public ConsoleListener {
   /// The run's closing screen is complete. Plain text writes it as 25 lines; a terminal draws
   /// it. What the console writes afterwards (a fatal error report) follows it.
   virtual void ShowFinalScreen() = 0;
+  /// False when only the final screen is ever shown (plain output). Echoed lines are then never
+  /// seen, since the closing sequence clears the echo window before the final screen.
+  virtual bool ShowsEchoedLines() const { return true; }
   /// Program end: a terminal gets its cursor and settings back, the prompt below the screen.
   /// Safe to call more than once, and from the unwinding after a signal.
   virtual void Close() = 0;

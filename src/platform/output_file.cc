@@ -63,11 +63,6 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 OutputFile::~OutputFile() { CloseQuietly(); }
 
-void OutputFile::WriteLine(std::string_view line) {
-  Write(line);
-  Write("\r\n");
-}
-
 void OutputFile::Write(std::string_view bytes) {
   if (fd_ < 0) throw DosFailure(DosErrorText(EBADF), "writing", dosPath_);
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
@@ -79,6 +74,7 @@ void OutputFile::Write(std::string_view bytes) {
     }
     Flush();
   }
+  if (bytes.empty()) return;
   std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,7 +30,19 @@ class OutputFile {
   /// Appends the bytes and CR LF. Throws DosFailure (text, "writing", dosPath) when the disk
   /// is full or the device fails, and with "Bad file name or number" when no file is open. A
   /// signal does not cut a write short: what is buffered goes out whole.
-  void WriteLine(std::string_view line);
+  void WriteLine(std::string_view line) {
+    // The common line fits the buffer: two copies and no call.
+    if (buffer_ && line.size() + 2 <= kBufferSize - used_) {
+      char* at = buffer_.get() + used_;
+      if (!line.empty()) std::memcpy(at, line.data(), line.size());
+      at[line.size()] = '\r';
+      at[line.size() + 1] = '\n';
+      used_ += line.size() + 2;
+      return;
+    }
+    Write(line);
+    Write("\r\n");
+  }
   /// Appends bytes as they are; fails like WriteLine.
   void Write(std::string_view bytes);
 

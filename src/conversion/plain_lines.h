@@ -1,0 +1,17 @@
+// The scan behind the bulk copy of body lines: how far from a line start the export holds
+// nothing but whole lines that pass as they stand, each ended by CR LF, none holding another CR,
+// an LF or a NUL, none beginning with the marker's first byte and none over the longest line.
+// Such bytes are the import file's bytes already. The scan works 64 bytes at a time, without a
+// branch per line.
+#pragma once
+
+#include <cstddef>
+
+namespace korvelt {
+
+/// The end (just after an LF) of the longest run of such lines that starts at start and ends
+/// at or before end; start itself when the first line is not one. The 65 bytes after end must
+/// be readable (their values do not matter).
+const char* PlainLinesEnd(const char* start, const char* end, std::size_t maxLineLength);
+
+}  // namespace korvelt
