@@ -69,13 +69,13 @@ void TerminalRenderer::RenderAll(const CellBuffer& frame, std::string& out) {
   out += "\x1b[0m\x1b[2J\x1b[H";
   colourKnown_ = false;
   for (int row = 1; row <= shownRows_; ++row) {
-    if (shownColumns_ > 0) SendRun(frame.Row(row), row, 1, shownColumns_, out);
+    if (shownColumns_ > 0) SendRun(frame, row, 1, shownColumns_, out);
   }
 }
 
 void TerminalRenderer::RenderChanges(const CellBuffer& frame, std::string& out) {
   for (int row = 1; row <= shownRows_; ++row) {
-    const Cell* cells = frame.Row(row);
+    const auto cells = frame.Row(row);
     int column = 1;
     while (column <= shownColumns_) {
       if (cells[column - 1] == ShownCell(row, column)) {
@@ -88,13 +88,15 @@ void TerminalRenderer::RenderChanges(const CellBuffer& frame, std::string& out) 
            ++next) {
         if (!(cells[next - 1] == ShownCell(row, next))) last = next;
       }
-      SendRun(cells, row, first, last, out);
+      SendRun(frame, row, first, last, out);
       column = last + 1;
     }
   }
 }
 
-void TerminalRenderer::SendRun(const Cell* cells, int row, int first, int last, std::string& out) {
+void TerminalRenderer::SendRun(const CellBuffer& frame, int row, int first, int last,
+                               std::string& out) {
+  const auto cells = frame.Row(row);
   AppendCursorMove(out, row, first);
   for (int column = first; column <= last; ++column) {
     const Cell cell = cells[column - 1];

@@ -43,7 +43,7 @@ class TerminalRenderer {
   void RenderAll(const CellBuffer& frame, std::string& out);
   void RenderChanges(const CellBuffer& frame, std::string& out);
   /// Columns first..last of the row: cursor move, then the cells.
-  void SendRun(const Cell* cells, int row, int first, int last, std::string& out);
+  void SendRun(const CellBuffer& frame, int row, int first, int last, std::string& out);
   Cell& ShownCell(int row, int column) { return shown_[(row - 1) * kScreenColumns + column - 1]; }
 
   std::array<Cell, kScreenRows * kScreenColumns> shown_{};

@@ -107,7 +107,7 @@ void TerminalScreen::Draw(std::uint64_t now) {
 void TerminalScreen::PlaceCursorBelowScreen() {
   int lastRow = 0;
   for (int row = 1; row <= renderer_.shownRows(); ++row) {
-    const Cell* cells = console_.cells().Row(row);
+    const auto cells = console_.cells().Row(row);
     for (int column = 1; column <= renderer_.shownColumns(); ++column) {
       if (ShowsSomething(cells[column - 1])) {
         lastRow = row;
