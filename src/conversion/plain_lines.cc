@@ -15,21 +15,13 @@ struct ChunkMasks {
   std::uint64_t cr, lf, nul, marker, lfNext;  // lfNext: the byte after this one is an LF
 };
 
-[[maybe_unused, gnu::always_inline]] inline ChunkMasks MasksPortable(const char* p) {
-  ChunkMasks m{};
-  for (int i = 0; i < kChunk; ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    if (p[i] == '\r') m.cr |= bit;
-    if (p[i] == '\n') m.lf |= bit;
-    if (p[i] == '\0') m.nul |= bit;
-    if (p[i] == '\xC4') m.marker |= bit;
-    if (p[i + 1] == '\n') m.lfNext |= bit;
-  }
-  return m;
+std::uint64_t BitsBelow(std::ptrdiff_t count) {
+  return count >= kChunk ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
 
 #if defined(__x86_64__)
-[[gnu::always_inline]] inline ChunkMasks MasksSse2(const char* p) {
+namespace sse2 {
+ChunkMasks Masks(const char* p) {
   ChunkMasks m{};
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128(),
                 marker = _mm_set1_epi8('\xC4');
@@ -49,11 +41,17 @@ struct ChunkMasks {
   return m;
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t Bits32(__m256i hits, int shift) {
+#include "conversion/plain_lines_scan.inc"
+}  // namespace sse2
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+std::uint64_t Bits32(__m256i hits, int shift) {
   return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hits))) << shift;
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline ChunkMasks MasksAvx2(const char* p) {
+ChunkMasks Masks(const char* p) {
   ChunkMasks m{};
   const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'),
                 nul = _mm256_setzero_si256(), marker = _mm256_set1_epi8('\xC4');
@@ -69,57 +67,35 @@ struct ChunkMasks {
   }
   return m;
 }
-#endif
-
-std::uint64_t BitsBelow(std::ptrdiff_t count) {
-  return count >= kChunk ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-}
-
-template <ChunkMasks (*Masks)(const char*)>
-[[gnu::always_inline]] inline const char* Scan(const char* start, const char* end, std::size_t maxLineLength) {
-  const char* lineEnd = start;  // after the last whole line of the run
-  std::uint64_t crBefore = 0;   // the byte before the chunk was a CR
-  std::uint64_t lfBefore = 1;   // the byte before the chunk ended a line: start is a line start
-  for (const char* p = start; p < end; p += kChunk) {
-    const ChunkMasks m = Masks(p);
-    // Whatever breaks the rules: a NUL, an LF not after a CR, a CR not before an LF, a line that
-    // begins with the marker's first byte, and every byte past the data.
-    std::uint64_t broken = m.nul | (m.lf & ~((m.cr << 1) | crBefore)) | (m.cr & ~m.lfNext) |
-                           (m.marker & ((m.lf << 1) | lfBefore)) | ~BitsBelow(end - p);
-    const std::uint64_t endsBefore = broken ? m.lf & BitsBelow(__builtin_ctzll(broken)) : m.lf;
-    if (endsBefore != 0) {
-      // Of the lines ended here only the first can have begun before the chunk, and be long.
-      const char* firstLf = p + __builtin_ctzll(endsBefore);
-      if (static_cast<std::size_t>(firstLf - 1 - lineEnd) > maxLineLength) return lineEnd;
-      lineEnd = p + kChunk - __builtin_clzll(endsBefore);
-    }
-    if (broken) return lineEnd;
-    crBefore = m.cr >> 63;
-    lfBefore = m.lf >> 63;
+#include "conversion/plain_lines_scan.inc"
+}  // namespace avx2
+#pragma GCC pop_options
+#else
+namespace portable {
+ChunkMasks Masks(const char* p) {
+  ChunkMasks m{};
+  for (int i = 0; i < kChunk; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (p[i] == '\r') m.cr |= bit;
+    if (p[i] == '\n') m.lf |= bit;
+    if (p[i] == '\0') m.nul |= bit;
+    if (p[i] == '\xC4') m.marker |= bit;
+    if (p[i + 1] == '\n') m.lfNext |= bit;
   }
-  return lineEnd;
+  return m;
 }
+
+#include "conversion/plain_lines_scan.inc"
+}  // namespace portable
+#endif
 
 using Scanner = const char* (*)(const char*, const char*, std::size_t);
 
-#if defined(__x86_64__)
-[[gnu::target("avx2")]] const char* ScanAvx2(const char* start, const char* end, std::size_t max) {
-  return Scan<MasksAvx2>(start, end, max);
-}
-const char* ScanSse2(const char* start, const char* end, std::size_t max) {
-  return Scan<MasksSse2>(start, end, max);
-}
-#else
-const char* ScanPortable(const char* start, const char* end, std::size_t max) {
-  return Scan<MasksPortable>(start, end, max);
-}
-#endif
-
 Scanner ChooseScanner() {
 #if defined(__x86_64__)
-  return __builtin_cpu_supports("avx2") ? ScanAvx2 : ScanSse2;
+  return __builtin_cpu_supports("avx2") ? avx2::Scan : sse2::Scan;
 #else
-  return ScanPortable;
+  return portable::Scan;
 #endif
 }
 

@@ -130,3 +130,76 @@ TEST(BulletinTransferTest, NoImportFileFailsAtTheFirstLine) {
 
 }  // namespace
 }  // namespace korvelt
+
+namespace korvelt {
+namespace {
+
+/// A screen that shows no echo, so body lines go out in bulk.
+class UnechoedScreen : public ScreenOutput {
+ public:
+  void StreamText(std::string_view) override {}
+  void StreamLineEnd() override {}
+  void Bell() override {}
+  void Tick() override {}
+  void Flush() override {}
+  void ShowFinalScreen() override {}
+  void Close() override {}
+  bool ShowsEchoedLines() const override { return false; }
+};
+
+std::string TransferAll(std::string_view exportBytes, ScreenOutput* screen) {
+  testing::TempDrive drive;
+  const auto path = drive / "OUT";
+  {
+    ExportReader reader(testing::MemoryInput(exportBytes));
+    TextConsole console;
+    BulletinTransfer transfer(reader, console, screen);
+    OutputFile file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), "\\OUT");
+    transfer.SetImportFile(&file);
+    try {
+      while (transfer.TransferBulletin(kSb) == Outcome::kRecordWritten) {
+      }
+    } catch (const DosFailure& failure) {
+      file.WriteLine("failed: " + failure.Describe());
+    }
+    file.Close();
+  }
+  return testing::ReadFile(path);
+}
+
+TEST(BulletinTransferTest, BulkCopyGivesTheSameBytesAsLineByLine) {
+  // Exports built from the bytes that matter to the line rules, in runs long enough to cross
+  // the scan's 64-byte chunks and the reader's blocks.
+  const std::string pieces[] = {"\r\n", "\r", "\n", std::string(1, '\0'), "\xC4", kMarker + "\r\n",
+                                "text", "\t", std::string(70, 'x'), "\x1A", std::string(32767, 'L')};
+  std::uint64_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::size_t>(seed >> 33);
+  };
+  UnechoedScreen unechoed;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = kMarker + "\r\n" + kHeaders + "Subject:T\r\nsep\r\n";
+    const std::size_t count = next() % 400;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t pick = next() % 100;
+      if (pick < 40) {
+        bytes += "\r\n";
+      } else if (pick < 96) {
+        bytes += pieces[6 + next() % 3];
+      } else if (pick < 99) {
+        bytes += pieces[next() % 6];
+      } else {
+        bytes += next() % 20 == 0 ? pieces[10] + (next() % 2 ? "L" : "") : pieces[next() % 10];
+      }
+    }
+    ASSERT_EQ(TransferAll(bytes, &unechoed), TransferAll(bytes, nullptr)) << "round " << round;
+  }
+  // Runs across the reader's block boundary.
+  std::string big;
+  while (big.size() < 3 * ExportReader::kBlockSize) big += kMarker + "\r\n" + kHeaders + "Subject:T\r\nsep\r\n" + std::string(next() % 300, 'b') + "\r\nline\r\n";
+  EXPECT_EQ(TransferAll(big, &unechoed), TransferAll(big, nullptr));
+}
+
+}  // namespace
+}  // namespace korvelt
