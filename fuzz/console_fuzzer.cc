@@ -1,0 +1,326 @@
+// The bytes drive a sequence of console operations: windows, cursor moves (valid or not),
+// colours, clears and texts of any bytes, with and without a line end. After every operation the
+// console must equal a reference that applies the writing rules one byte at a time, with no runs,
+// pieces or rotated rows; a WriteText must keep the cursor in its window and every row outside
+// the window as it was.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "display/cell_buffer.h"
+#include "display/text_console.h"
+#include "fuzz_support.h"
+
+namespace korvelt::fuzz {
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+constexpr int kPendingWrap = kColumns + 1;
+constexpr int kTabStop = 8;
+
+// What a listener hears, one entry per byte streamed, plus these two.
+constexpr int kLineEndEvent = -1;
+constexpr int kBellEvent = -2;
+
+class RecordingListener : public ConsoleListener {
+ public:
+  void StreamText(std::string_view bytes) override {
+    for (char byte : bytes) events.push_back(static_cast<std::uint8_t>(byte));
+  }
+  void StreamLineEnd() override { events.push_back(kLineEndEvent); }
+  void Bell() override { events.push_back(kBellEvent); }
+
+  std::vector<int> events;
+};
+
+/// The console's rules, one byte at a time.
+class ReferenceConsole {
+ public:
+  struct Cell {
+    std::uint8_t byte = ' ';
+    std::uint8_t colour = 0x07;
+  };
+
+  void SetTextWindow(int top, int bottom) {
+    top_ = top;
+    bottom_ = bottom;
+    row_ = top;
+    column_ = 1;
+  }
+
+  void ClearTextWindow() {
+    BlankWindow();
+    BlankRow(kRows);
+    row_ = top_;
+    column_ = 1;
+    streaming_ = false;
+  }
+
+  void SetColour(int foreground) { foreground_ = foreground; }
+  void SetColour(int foreground, int background) {
+    foreground_ = foreground;
+    background_ = background;
+  }
+
+  bool MoveCursor(int row, int column) {
+    if (row < top_ || row > bottom_ || column < 1 || column > kColumns) return false;
+    row_ = row;
+    column_ = column;
+    return true;
+  }
+
+  int CursorRow() const {
+    if (column_ == kPendingWrap && row_ != bottom_) return row_ + 1;
+    return row_;
+  }
+
+  void WriteText(std::string_view text, bool endLine) {
+    const int columnsLeft = kColumns - column_ + 1;
+    if (text.size() > static_cast<std::size_t>(columnsLeft) && column_ != 1) LineEnd();
+    for (char byte : text) WriteByte(static_cast<std::uint8_t>(byte));
+    if (endLine) LineEnd();
+  }
+
+  void SpanWholeScreen() {
+    top_ = 1;
+    bottom_ = kRows;
+  }
+  void ResumeStreaming() { streaming_ = true; }
+
+  const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+  int row() const { return row_; }
+  int column() const { return column_; }
+  int top() const { return top_; }
+  int bottom() const { return bottom_; }
+  std::uint8_t colour() const { return static_cast<std::uint8_t>(background_ << 4 | foreground_); }
+  bool streaming() const { return streaming_; }
+  const std::vector<int>& events() const { return events_; }
+
+ private:
+  void WriteByte(std::uint8_t byte) {
+    switch (byte) {
+      case 0x07:
+        events_.push_back(kBellEvent);
+        break;
+      case 0x09:
+        do {
+          Ordinary(' ');
+        } while ((column_ - 1) % kTabStop != 0);
+        break;
+      case 0x0A:
+      case 0x0D:
+        LineEnd();
+        break;
+      case 0x0B:
+        row_ = top_;
+        column_ = 1;
+        break;
+      case 0x0C:
+        BlankWindow();
+        row_ = top_;
+        column_ = 1;
+        break;
+      case 0x1C:
+        if (column_ < kColumns) {
+          ++column_;
+        } else if (row_ != bottom_) {
+          ++row_;
+          column_ = 1;
+        }
+        break;
+      case 0x1D:
+        if (column_ > 1) {
+          --column_;
+        } else if (row_ != top_) {
+          --row_;
+          column_ = kColumns;
+        }
+        break;
+      case 0x1E:
+        if (row_ != top_) --row_;
+        break;
+      case 0x1F:
+        if (row_ != bottom_) ++row_;
+        break;
+      default:
+        Ordinary(byte);
+    }
+  }
+
+  void Ordinary(std::uint8_t byte) {
+    if (column_ == kPendingWrap) LineEnd();
+    cells_[row_ - 1][column_ - 1] = Cell{byte, colour()};
+    ++column_;
+    if (streaming_) events_.push_back(byte);
+  }
+
+  void LineEnd() {
+    if (streaming_) events_.push_back(kLineEndEvent);
+    if (row_ == bottom_) {
+      for (int row = top_; row < bottom_; ++row) cells_[row - 1] = cells_[row];
+      BlankRow(bottom_);
+    } else {
+      ++row_;
+    }
+    column_ = 1;
+  }
+
+  void BlankRow(int row) { cells_[row - 1].fill(Cell{' ', colour()}); }
+  void BlankWindow() {
+    for (int row = top_; row <= bottom_; ++row) BlankRow(row);
+  }
+
+  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  int foreground_ = 7;
+  int background_ = 0;
+  int top_ = 1;
+  int bottom_ = 24;
+  int row_ = 1;
+  int column_ = 1;
+  bool streaming_ = true;
+  std::vector<int> events_;
+};
+
+using Screen = std::array<korvelt::Cell, kRows * kColumns>;
+
+Screen Snapshot(const TextConsole& console) {
+  Screen screen;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      screen[(row - 1) * kColumns + column - 1] = console.cells().At(row, column);
+    }
+  }
+  return screen;
+}
+
+void CheckSame(const TextConsole& console, const ReferenceConsole& reference,
+               const RecordingListener* listener) {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const korvelt::Cell& cell = console.cells().At(row, column);
+      const ReferenceConsole::Cell& expected = reference.At(row, column);
+      Check(cell.byte == expected.byte, "a cell's byte differs from the byte-by-byte rules");
+      Check(cell.colour == expected.colour, "a cell's colour differs from the byte-by-byte rules");
+    }
+  }
+  Check(console.cursorRow() == reference.row(), "the cursor row differs from the rules");
+  Check(console.cursorColumn() == reference.column(), "the cursor column differs from the rules");
+  Check(console.CursorRow() == reference.CursorRow(), "CursorRow differs from the rules");
+  Check(console.windowTop() == reference.top() && console.windowBottom() == reference.bottom(),
+        "the window differs from the rules");
+  Check(console.colour() == reference.colour(), "the colour differs from the rules");
+  Check(console.streaming() == reference.streaming(), "streaming differs from the rules");
+  if (listener != nullptr) {
+    Check(listener->events == reference.events(), "what was streamed differs from the rules");
+  }
+}
+
+void CheckCursorInWindow(const TextConsole& console) {
+  Check(console.cursorRow() >= console.windowTop() && console.cursorRow() <= console.windowBottom(),
+        "the cursor row left the window");
+  Check(console.cursorColumn() >= 1 && console.cursorColumn() <= kPendingWrap,
+        "the cursor column left 1-81");
+}
+
+/// The rows outside the window, which no WriteText may touch, compared before and after.
+void CheckOutsideUnchanged(const TextConsole& console, const Screen& before) {
+  const Screen after = Snapshot(console);
+  for (int row = 1; row <= kRows; ++row) {
+    if (row >= console.windowTop() && row <= console.windowBottom()) continue;
+    for (int index = (row - 1) * kColumns; index < row * kColumns; ++index) {
+      Check(after[index] == before[index], "WriteText changed a row outside the window");
+    }
+  }
+}
+
+class ByteSource {
+ public:
+  ByteSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool empty() const { return at_ >= size_; }
+  int Next() { return empty() ? 0 : data_[at_++]; }
+  std::string_view Take(std::size_t count) {
+    count = std::min(count, size_ - std::min(at_, size_));
+    const std::string_view taken(reinterpret_cast<const char*>(data_) + at_, count);
+    at_ += count;
+    return taken;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+}  // namespace korvelt::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace korvelt;
+  using namespace korvelt::fuzz;
+  ByteSource bytes(data, size);
+  TextConsole console;
+  ReferenceConsole reference;
+  RecordingListener recorder;
+  // Without a listener the console takes other paths: nothing is queued for streaming.
+  RecordingListener* listener = (bytes.Next() & 1) != 0 ? &recorder : nullptr;
+  console.SetListener(listener);
+
+  while (!bytes.empty()) {
+    const Screen before = Snapshot(console);
+    const int cursorRowBefore = console.cursorRow();
+    const int cursorColumnBefore = console.cursorColumn();
+    const std::uint64_t generationBefore = console.generation();
+    const int operation = bytes.Next() % 10;
+    if (operation < 5) {
+      const int control = bytes.Next();
+      const bool endLine = (control & 1) != 0;
+      // Mostly texts up to a row and a half, sometimes several rows.
+      std::size_t length = static_cast<std::size_t>(control >> 1);
+      if (operation == 4) length *= 4;
+      const std::string_view text = bytes.Take(length);
+      console.WriteText(text, endLine);
+      reference.WriteText(text, endLine);
+      CheckCursorInWindow(console);
+      CheckOutsideUnchanged(console, before);
+    } else if (operation == 5) {
+      const int first = bytes.Next() % kRows + 1;
+      const int second = bytes.Next() % kRows + 1;
+      console.SetTextWindow(std::min(first, second), std::max(first, second));
+      reference.SetTextWindow(std::min(first, second), std::max(first, second));
+    } else if (operation == 6) {
+      // Rows 0 and 26 and columns 0, 81 and 82 are refused, as is any row outside the window.
+      const int row = bytes.Next() % (kRows + 2);
+      const int column = bytes.Next() % (kColumns + 3);
+      const bool moved = console.MoveCursor(row, column);
+      Check(moved == reference.MoveCursor(row, column), "MoveCursor's answer differs from the rules");
+    } else if (operation == 7) {
+      const int colour = bytes.Next();
+      if ((colour & 0x80) != 0) {
+        console.SetColour(colour & 0x0F);
+        reference.SetColour(colour & 0x0F);
+      } else {
+        console.SetColour(colour & 0x0F, (colour >> 4) & 0x07);
+        reference.SetColour(colour & 0x0F, (colour >> 4) & 0x07);
+      }
+    } else if (operation == 8) {
+      console.ClearTextWindow();
+      reference.ClearTextWindow();
+    } else if ((bytes.Next() & 1) != 0) {
+      console.SpanWholeScreen();
+      reference.SpanWholeScreen();
+    } else {
+      console.ResumeStreaming();
+      reference.ResumeStreaming();
+    }
+    CheckSame(console, reference, listener);
+    const bool changed = Snapshot(console) != before || console.cursorRow() != cursorRowBefore ||
+                         console.cursorColumn() != cursorColumnBefore;
+    Check(!changed || console.generation() > generationBefore,
+          "a change of the cells or the cursor left the generation as it was");
+  }
+  return 0;
+}

@@ -1,0 +1,35 @@
+#include "fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVELT_HEAP_COUNTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVELT_HEAP_COUNTED 1
+#endif
+#endif
+
+#if defined(KORVELT_HEAP_COUNTED)
+// From the AddressSanitizer runtime; declared here because g++ ships no header for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace korvelt::fuzz {
+
+void CheckFailed(const char* what) {
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::fflush(stderr);
+  std::abort();
+}
+
+std::optional<std::size_t> HeapInUse() {
+#if defined(KORVELT_HEAP_COUNTED)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return std::nullopt;
+#endif
+}
+
+}  // namespace korvelt::fuzz
