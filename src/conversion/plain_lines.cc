@@ -44,8 +44,13 @@ ChunkMasks Masks(const char* p) {
 #include "conversion/plain_lines_scan.inc"
 }  // namespace sse2
 
+// clang ignores the GCC pragmas; it takes the same target through its own.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 std::uint64_t Bits32(__m256i hits, int shift) {
   return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hits))) << shift;
@@ -69,7 +74,11 @@ ChunkMasks Masks(const char* p) {
 }
 #include "conversion/plain_lines_scan.inc"
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #else
 namespace portable {
 ChunkMasks Masks(const char* p) {
