@@ -57,7 +57,12 @@ bool ExportReader::Fill() {
   if (next_ < end_) return true;
   if (dataEnded_) return false;
   ThrowIfInterrupted();
-  if (beforeWaiting_ && file_.WouldBlock()) beforeWaiting_();
+  // While the export keeps us waiting the screen stays current, a resize included.
+  while (beforeWaiting_ && file_.WouldBlock()) {
+    beforeWaiting_();
+    file_.WaitUntilReadable();
+    ThrowIfInterrupted();
+  }
   const std::size_t count = file_.Read(block_, kBlockSize);
   if (count == 0) {
     dataEnded_ = true;

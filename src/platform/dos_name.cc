@@ -38,7 +38,7 @@ std::optional<std::string> CanonicalDosName(std::string_view name) {
   if (base.empty() || !IsNamePart(base, kMaxBaseLength)) return std::nullopt;
   if (!IsNamePart(extension, kMaxExtensionLength)) return std::nullopt;  // a second period too
   std::string canonical = DosUpper(base);
-  if (!extension.empty()) canonical += "." + DosUpper(extension);
+  if (!extension.empty()) canonical.append(".").append(DosUpper(extension));
   return canonical;
 }
 

@@ -44,6 +44,12 @@ bool InputFile::WouldBlock() const {
   return ::poll(&request, 1, 0) == 0;
 }
 
+void InputFile::WaitUntilReadable() const {
+  if (fd_ < 0) return;
+  pollfd request{fd_, POLLIN, 0};
+  (void)::poll(&request, 1, -1);  // EINTR included: the caller looks at what arrived
+}
+
 void InputFile::Close() {
   // Nothing is lost when closing a file that was only read, so a failure is of no interest.
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));

@@ -27,6 +27,8 @@ class InputFile {
 
   /// True when a read now would have to wait for data (a FIFO or terminal with nothing queued).
   bool WouldBlock() const;
+  /// Waits until a read would not block, or until any signal arrives (a resize among them).
+  void WaitUntilReadable() const;
 
   void Close();
 
