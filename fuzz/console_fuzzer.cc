@@ -197,11 +197,11 @@ Screen Snapshot(const TextConsole& console) {
   return screen;
 }
 
-void CheckSame(const TextConsole& console, const ReferenceConsole& reference,
+void CheckSame(const TextConsole& console, const Screen& screen, const ReferenceConsole& reference,
                const RecordingListener* listener) {
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      const korvelt::Cell& cell = console.cells().At(row, column);
+      const korvelt::Cell& cell = screen[(row - 1) * kColumns + column - 1];
       const ReferenceConsole::Cell& expected = reference.At(row, column);
       Check(cell.byte == expected.byte, "a cell's byte differs from the byte-by-byte rules");
       Check(cell.colour == expected.colour, "a cell's colour differs from the byte-by-byte rules");
@@ -227,8 +227,7 @@ void CheckCursorInWindow(const TextConsole& console) {
 }
 
 /// The rows outside the window, which no WriteText may touch, compared before and after.
-void CheckOutsideUnchanged(const TextConsole& console, const Screen& before) {
-  const Screen after = Snapshot(console);
+void CheckOutsideUnchanged(const TextConsole& console, const Screen& before, const Screen& after) {
   for (int row = 1; row <= kRows; ++row) {
     if (row >= console.windowTop() && row <= console.windowBottom()) continue;
     for (int index = (row - 1) * kColumns; index < row * kColumns; ++index) {
@@ -269,8 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RecordingListener* listener = (bytes.Next() & 1) != 0 ? &recorder : nullptr;
   console.SetListener(listener);
 
+  Screen before = Snapshot(console);
   while (!bytes.empty()) {
-    const Screen before = Snapshot(console);
     const int cursorRowBefore = console.cursorRow();
     const int cursorColumnBefore = console.cursorColumn();
     const std::uint64_t generationBefore = console.generation();
@@ -285,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       console.WriteText(text, endLine);
       reference.WriteText(text, endLine);
       CheckCursorInWindow(console);
-      CheckOutsideUnchanged(console, before);
+      CheckOutsideUnchanged(console, before, Snapshot(console));
     } else if (operation == 5) {
       const int first = bytes.Next() % kRows + 1;
       const int second = bytes.Next() % kRows + 1;
@@ -316,11 +315,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       console.ResumeStreaming();
       reference.ResumeStreaming();
     }
-    CheckSame(console, reference, listener);
-    const bool changed = Snapshot(console) != before || console.cursorRow() != cursorRowBefore ||
+    const Screen after = Snapshot(console);
+    CheckSame(console, after, reference, listener);
+    const bool changed = after != before || console.cursorRow() != cursorRowBefore ||
                          console.cursorColumn() != cursorColumnBefore;
     Check(!changed || console.generation() > generationBefore,
           "a change of the cells or the cursor left the generation as it was");
+    before = after;
   }
   return 0;
 }

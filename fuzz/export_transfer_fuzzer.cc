@@ -3,7 +3,7 @@
 // short pattern repeated up to a position near one of the reader's block boundaries, so that
 // small inputs can make lines that cross a boundary or exceed the line limit, and exports larger
 // than the memory the transfer may use. The reader's lines and the import file are compared with
-// a plain byte-by-byte reading of the line rules and the record layout.
+// a plain reading of the line rules and the record layout.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -46,13 +46,16 @@ constexpr std::array<std::string_view, 4> kSbLines = {
 constexpr std::size_t kStretch = 0x1C;
 constexpr int kScreenShift = 5;
 
-// A stretch: after the flags, the head's length, a block number (0-16), an offset (2 bytes, high
+// A stretch: after the flags, the head's length, a block number, an offset (2 bytes, high
 // first, taken from -32768), the pattern's length less one; then the pattern, the head and the
 // tail. The export is head + filler + tail, the filler being the pattern repeated so that the
 // tail starts at block number times the reader's block size plus the offset, when that lies
-// after the head.
+// after the head. The block number is 0-2, or 16 for a byte from 0xF8 on: exports that large
+// are slow to check, but they show whether the transfer holds more than a line.
 constexpr std::size_t kStretchHeader = 5;
-constexpr std::size_t kMaxStretchBlocks = 16;
+constexpr std::size_t kLargeStretch = 0xF8;
+constexpr std::size_t kLargeStretchBlocks = 16;
+constexpr std::size_t kSmallStretchBlocks = 3;
 constexpr std::size_t kOffsetBias = 32768;
 
 /// A screen whose only part in the transfer is whether it shows the echo.
@@ -95,7 +98,9 @@ Input Decode(const std::uint8_t* data, std::size_t size) {
     return input;
   }
   const std::size_t headLength = ByteAt(rest, 0);
-  const std::size_t blocks = ByteAt(rest, 1) % (kMaxStretchBlocks + 1);
+  const std::size_t blockByte = ByteAt(rest, 1);
+  const std::size_t blocks =
+      blockByte >= kLargeStretch ? kLargeStretchBlocks : blockByte % kSmallStretchBlocks;
   const std::size_t offset = ByteAt(rest, 2) << 8 | ByteAt(rest, 3);
   const std::size_t patternLength = ByteAt(rest, 4) + 1;
   rest.remove_prefix(kStretchHeader);
@@ -120,7 +125,7 @@ Input Decode(const std::uint8_t* data, std::size_t size) {
 
 bool IsMarker(std::string_view line) { return line.substr(0, kMarker.size()) == kMarker; }
 
-/// The export's lines read one byte at a time, straight from the line rules. When a line over
+/// The export's lines read straight from the line rules, one deciding byte at a time. When a line over
 /// the limit comes, it is not kept and `tooLong` says that it follows the lines kept.
 struct ReferenceLines {
   std::vector<std::string> lines;
@@ -130,11 +135,20 @@ struct ReferenceLines {
 ReferenceLines ReadByBytes(std::string_view exportBytes) {
   ReferenceLines result;
   const std::string_view data = exportBytes.substr(0, exportBytes.find('\x1A'));
+  constexpr std::string_view kLineBytes("\r\n\0", 3);
   std::size_t at = 0;
   while (at < data.size()) {
     std::string line;
     bool afterLineFeed = false;  // the byte just read was an LF of this line
     while (at < data.size()) {
+      // Bytes other than CR, LF and NUL are stored as they are; only those three decide.
+      const std::size_t ordinary = std::min(data.find_first_of(kLineBytes, at), data.size());
+      if (ordinary > at) {
+        line.append(data.substr(at, ordinary - at));
+        afterLineFeed = false;
+        at = ordinary;
+        continue;
+      }
       const char byte = data[at++];
       if (byte == '\0') {
         afterLineFeed = false;
@@ -260,7 +274,7 @@ void CheckLineShape(std::string_view line) {
   }
 }
 
-/// Reads the whole export with the reader alone: every line as the byte-by-byte reading has it,
+/// Reads the whole export with the reader alone: every line as the plain reading has it,
 /// the end where it has it, and nothing after the end.
 void CheckReader(std::string_view exportBytes, const ReferenceLines& reference) {
   ExportReader reader(testing::MemoryInput(exportBytes));
@@ -269,7 +283,7 @@ void CheckReader(std::string_view exportBytes, const ReferenceLines& reference) 
     const auto line = reader.ReadLine();
     Check(line.has_value(), "the reader ends before the end of the data");
     CheckLineShape(*line);
-    Check(*line == expected, "a line differs from the byte-by-byte reading");
+    Check(*line == expected, "a line differs from the plain reading of the line rules");
   }
   if (reference.tooLong) {
     Check(!reader.Exhausted(), "the reader is exhausted before a line over the limit");
