@@ -112,7 +112,8 @@ std::optional<double> ReadValue(std::string_view text) {
     Check(!std::isnan(value), "TextValue gave NaN");
     return value;
   } catch (const DosFailure& failure) {
-    Check(failure.text() == "Type mismatch", "TextValue failed otherwise than with \"Type mismatch\"");
+    Check(failure.text() == "Type mismatch",
+          "TextValue failed otherwise than with \"Type mismatch\"");
     return std::nullopt;
   }
 }
@@ -147,7 +148,8 @@ void CheckRequest(const std::vector<std::string>& arguments, const ProgramReques
 
 /// The settings from a command text, each option found by a plain search of the whole text.
 void CheckSettings(std::string_view text) {
-  const bool help = text.find("/H") != std::string_view::npos || text.find("/?") != std::string_view::npos;
+  const bool help =
+      text.find("/H") != std::string_view::npos || text.find("/?") != std::string_view::npos;
   const std::optional<std::string> callSign = ValueAfter(text, "/CALL", kCallSignLength);
   const std::optional<std::string> countText = ValueAfter(text, "/B", kCountLength);
   const bool local = text.find("/LOCAL") != std::string_view::npos;
@@ -156,16 +158,19 @@ void CheckSettings(std::string_view text) {
   try {
     result = ReadRunSettings(text);
   } catch (const DosFailure& failure) {
-    Check(failure.text() == "Type mismatch", "the command text failed otherwise than with \"Type mismatch\"");
+    Check(failure.text() == "Type mismatch",
+          "the command text failed otherwise than with \"Type mismatch\"");
     Check(!help, "the command text failed although it asks for the help");
     Check(countText && MismatchExpected(*countText), "the command text failed on a readable count");
     return;
   }
-  Check(std::holds_alternative<HelpRequested>(result) == help, "the help is not found as \"/H\" or \"/?\"");
+  Check(std::holds_alternative<HelpRequested>(result) == help,
+        "the help is not found as \"/H\" or \"/?\"");
   if (help) return;
   const RunSettings& settings = std::get<RunSettings>(result);
   Check(settings.callSign.size() <= kCallSignLength, "the call sign is longer than 6 bytes");
-  Check(settings.callSign == callSign.value_or("NOCALL"), "the call sign is not the cut after \"/CALL\"");
+  Check(settings.callSign == callSign.value_or("NOCALL"),
+        "the call sign is not the cut after \"/CALL\"");
   Check(settings.routeSuffix.empty() || settings.routeSuffix == " @ NLD",
         "the route is neither empty nor \" @ NLD\"");
   Check(settings.routeSuffix.empty() == local, "the route does not follow \"/LOCAL\"");
@@ -174,7 +179,8 @@ void CheckSettings(std::string_view text) {
     return;
   }
   Check(!MismatchExpected(*countText), "a count text that the rules reject was read");
-  Check(IsShortTextValue(settings.bulletinsPerFile), "bulletins per file outside what two characters give");
+  Check(IsShortTextValue(settings.bulletinsPerFile),
+        "bulletins per file outside what two characters give");
   Check(settings.bulletinsPerFile == static_cast<float>(TextValue(*countText)),
         "bulletins per file is not the nearest single-precision value of the count text");
 }

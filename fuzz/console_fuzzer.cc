@@ -295,7 +295,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int row = bytes.Next() % (kRows + 2);
       const int column = bytes.Next() % (kColumns + 3);
       const bool moved = console.MoveCursor(row, column);
-      Check(moved == reference.MoveCursor(row, column), "MoveCursor's answer differs from the rules");
+      Check(moved == reference.MoveCursor(row, column),
+            "MoveCursor's answer differs from the rules");
     } else if (operation == 7) {
       const int colour = bytes.Next();
       if ((colour & 0x80) != 0) {

@@ -36,9 +36,9 @@ constexpr std::string_view kEndRecord = "/EX\r\n";
 constexpr std::size_t kSubjectLabel = 8;
 
 // Both modes, with and without the route, for the call sign NOCALL.
-constexpr std::array<std::string_view, 4> kSbLines = {
-    "SB dignet @ NLD < NOCALL", "SB dignet  @ NLD < NOCALL", "SB dignet < NOCALL",
-    "SB dignet  < NOCALL"};
+constexpr std::array<std::string_view, 4> kSbLines = {"SB dignet @ NLD < NOCALL",
+                                                      "SB dignet  @ NLD < NOCALL",
+                                                      "SB dignet < NOCALL", "SB dignet  < NOCALL"};
 
 // The flags: bits 0-1 the SB line, bits 2-4 all set for a stretch (so that most inputs stay
 // small), bits 5-6 the screen: none, one that shows the echo, or one that never shows it (the
@@ -109,8 +109,9 @@ Input Decode(const std::uint8_t* data, std::size_t size) {
   const std::string_view head = rest.substr(0, headLength);
   rest.remove_prefix(head.size());
   const std::size_t tailStart = blocks * ExportReader::kBlockSize + offset;
+  const std::size_t fillStart = kOffsetBias + head.size();
   const std::size_t fillerLength =
-      pattern.empty() || tailStart < kOffsetBias + head.size() ? 0 : tailStart - kOffsetBias - head.size();
+      pattern.empty() || tailStart < fillStart ? 0 : tailStart - fillStart;
   std::string& bytes = input.exportBytes;
   bytes.reserve(head.size() + fillerLength + rest.size());
   bytes.append(head);
@@ -125,14 +126,14 @@ Input Decode(const std::uint8_t* data, std::size_t size) {
 
 bool IsMarker(std::string_view line) { return line.substr(0, kMarker.size()) == kMarker; }
 
-/// The export's lines read straight from the line rules, one deciding byte at a time. When a line over
-/// the limit comes, it is not kept and `tooLong` says that it follows the lines kept.
+/// The export's lines read straight from the line rules, one deciding byte at a time. When a
+/// line over the limit comes, it is not kept and `tooLong` says that it follows the lines kept.
 struct ReferenceLines {
   std::vector<std::string> lines;
   bool tooLong = false;
 };
 
-ReferenceLines ReadByBytes(std::string_view exportBytes) {
+ReferenceLines ReadByRules(std::string_view exportBytes) {
   ReferenceLines result;
   const std::string_view data = exportBytes.substr(0, exportBytes.find('\x1A'));
   constexpr std::string_view kLineBytes("\r\n\0", 3);
@@ -269,7 +270,8 @@ void CheckLineShape(std::string_view line) {
   Check(line.size() <= kMaxLine, "a line read is over 32,767 bytes");
   Check(line.find('\0') == std::string_view::npos, "a line read holds a NUL");
   Check(line.find('\x1A') == std::string_view::npos, "a line read holds a Ctrl-Z");
-  for (std::size_t at = line.find('\r'); at != std::string_view::npos; at = line.find('\r', at + 1)) {
+  for (std::size_t at = line.find('\r'); at != std::string_view::npos;
+       at = line.find('\r', at + 1)) {
     Check(at > 0 && line[at - 1] == '\n', "a line read holds a CR that does not follow an LF");
   }
 }
@@ -348,7 +350,8 @@ std::string Transfer(const Input& input, const ExpectedRun& expected) {
       CheckLineShape(transfer.syncLine());
       CheckHeap(baseline);
       if (!call.tooLong) {
-        Check(reader.Exhausted() == call.exhaustedAfter, "the reader's end differs from the data's");
+        Check(reader.Exhausted() == call.exhaustedAfter,
+              "the reader's end differs from the data's");
       }
     }
     importFile.Close();
@@ -375,7 +378,7 @@ void CheckImportFile(std::string_view written, const Input& input, const Expecte
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvelt::fuzz;
   const Input input = Decode(data, size);
-  const ReferenceLines reference = ReadByBytes(input.exportBytes);
+  const ReferenceLines reference = ReadByRules(input.exportBytes);
   CheckReader(input.exportBytes, reference);
   const ExpectedRun expected = ReferenceTransfer(reference, input.sbLine).Run();
   const std::string written = Transfer(input, expected);
