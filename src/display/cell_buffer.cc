@@ -1,35 +1,144 @@
+// The bytes of a piece are copied with a handful of fixed-size moves: a piece of 16 to 80
+// bytes always as five blocks of 16, a block that would pass the piece's end moved back to end
+// there, on top of the one before. That is the same work whatever the length, so no branch on
+// the length of a line is mispredicted, and fixed sizes compile to plain loads and stores where
+// memcpy would be a call.
 #include "display/cell_buffer.h"
 
+#include <algorithm>
 #include <cstring>
-#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "display/byte_lanes.h"
 
 namespace korvelt {
+namespace {
+
+constexpr std::size_t kBlock = 16;
+constexpr std::size_t kRowBlocks = kScreenColumns / kBlock;
+static_assert(kScreenColumns % kBlock == 0);
+
+template <std::size_t kSize>
+void MoveBlock(std::uint8_t* to, const std::uint8_t* from) {
+  std::memcpy(to, from, kSize);
+}
+
+// Copies length <= 80 bytes between places that do not overlap.
+void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
+  if (length >= kBlock) {
+    for (std::size_t block = 0; block < kRowBlocks; ++block) {
+      const std::size_t at = std::min(block * kBlock, length - kBlock);
+      MoveBlock<kBlock>(to + at, from + at);
+    }
+  } else if (length >= 8) {
+    MoveBlock<8>(to, from);
+    MoveBlock<8>(to + length - 8, from + length - 8);
+  } else if (length >= 4) {
+    MoveBlock<4>(to, from);
+    MoveBlock<4>(to + length - 4, from + length - 4);
+  } else if (length > 0) {
+    to[0] = from[0];
+    to[length / 2] = from[length / 2];
+    to[length - 1] = from[length - 1];
+  }
+}
+
+// The same overlapping pieces as CopyShort's, a word at a time.
+bool AnyBelowBlank(const std::uint8_t* bytes, std::size_t length) {
+  if (length >= kLaneCount) {
+    std::uint64_t below = BelowBlankLanes(LoadLanes(bytes + length - kLaneCount));
+    for (std::size_t at = 0; at + kLaneCount < length; at += kLaneCount) {
+      below |= BelowBlankLanes(LoadLanes(bytes + at));
+    }
+    return below != 0;
+  }
+  if (length >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, bytes, 4);
+    std::memcpy(&last, bytes + length - 4, 4);
+    return BelowBlankLanes(first | (std::uint64_t{last} << 32)) != 0;
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    if (bytes[i] < ' ') return true;
+  }
+  return false;
+}
+
+#if defined(__SSE2__)
+// The high bit is set in every lane whose byte is 0x20 or above: the saturating add takes
+// those, and only those, to 0x80 or beyond.
+__m128i BlankOrAbove(__m128i block) { return _mm_adds_epu8(block, _mm_set1_epi8(0x60)); }
+#endif
+
+}  // namespace
 
 CellBuffer::CellBuffer() {
   for (int i = 0; i < kScreenRows; ++i) index_[i] = static_cast<std::uint8_t>(i);
 }
 
-void CellBuffer::BlankRow(int row, Colour colour) {
-  // Four cells at a time from one word: std::fill here rebuilt its pattern through the stack
-  // on every step, and every echoed line that scrolls blanks a row.
-  static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
-  static_assert(kScreenColumns % 4 == 0);
-  std::array<Cell, 4> four;
-  four.fill(Cell{' ', colour});
-  std::uint64_t pattern;
-  std::memcpy(&pattern, four.data(), sizeof pattern);
-  Cell* cells = MutableRow(row);
-  for (int column = 0; column < kScreenColumns; column += 4) {
-    std::memcpy(static_cast<void*>(cells + column), &pattern, sizeof pattern);
-  }
+void CellBuffer::Put(int row, int column, const char* bytes, std::size_t length, Colour colour) {
+  Planes& planes = PlanesOf(row);
+  const auto at = static_cast<std::size_t>(column - 1);
+  CopyShort(planes.bytes.data() + at, reinterpret_cast<const std::uint8_t*>(bytes), length);
+  MarkPut(planes, at, length, colour);
 }
 
-void CellBuffer::ScrollUp(int top, int bottom, Colour colour) {
-  // The old top row is reused as the new bottom row: a rotation of the index by one.
-  const std::uint8_t reused = index_[top - 1];
-  std::memmove(&index_[top - 1], &index_[top], static_cast<std::size_t>(bottom - top));
-  index_[bottom - 1] = reused;
-  BlankRow(bottom, colour);
+bool CellBuffer::PutUnlessBelowBlank(int row, int column, std::string_view bytes, Colour colour) {
+  const std::size_t length = bytes.size();
+  const auto* from = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  Planes& planes = PlanesOf(row);
+  const auto at = static_cast<std::size_t>(column - 1);
+  std::uint8_t* to = planes.bytes.data() + at;
+#if defined(__SSE2__)
+  if (length >= kBlock) {
+    // Loaded, tested and stored as the same five blocks as CopyShort's.
+    __m128i blocks[kRowBlocks];
+    __m128i blankOrAbove = _mm_set1_epi8(-1);
+    for (std::size_t block = 0; block < kRowBlocks; ++block) {
+      const std::size_t offset = std::min(block * kBlock, length - kBlock);
+      blocks[block] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + offset));
+      blankOrAbove = _mm_and_si128(blankOrAbove, BlankOrAbove(blocks[block]));
+    }
+    if (_mm_movemask_epi8(blankOrAbove) != 0xFFFF) return false;
+    for (std::size_t block = 0; block < kRowBlocks; ++block) {
+      const std::size_t offset = std::min(block * kBlock, length - kBlock);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + offset), blocks[block]);
+    }
+    MarkPut(planes, at, length, colour);
+    return true;
+  }
+#endif
+  if (AnyBelowBlank(from, length)) return false;
+  CopyShort(to, from, length);
+  MarkPut(planes, at, length, colour);
+  return true;
+}
+
+void CellBuffer::MarkPut(Planes& planes, std::size_t at, std::size_t length, Colour colour) {
+  if (length == 0) return;
+  // Blanks between the blank mark and the piece become real before the mark moves past them.
+  if (at > planes.blankFrom) {
+    std::memset(planes.bytes.data() + planes.blankFrom, ' ', at - planes.blankFrom);
+  }
+  planes.blankFrom =
+      static_cast<std::uint8_t>(std::max<std::size_t>(planes.blankFrom, at + length));
+  if (planes.oneColour) {
+    if (colour == planes.colour) return;
+    planes.colours.fill(planes.colour);
+    planes.oneColour = false;
+  }
+  std::memset(planes.colours.data() + at, colour, length);
+}
+
+void CellBuffer::StartRing(int top, int bottom) {
+  const auto first = index_.begin() + (ringTop_ - 1);
+  std::rotate(first, first + ringShift_, index_.begin() + ringBottom_);
+  ringTop_ = top;
+  ringBottom_ = bottom;
+  ringShift_ = 0;
 }
 
 }  // namespace korvelt

@@ -19,7 +19,7 @@ std::string RenderPlainScreen(const CellBuffer& cells) {
   std::string out;
   out.reserve(kScreenRows * (kScreenColumns + 1));
   for (int row = 1; row <= kScreenRows; ++row) {
-    const Cell* cell = cells.Row(row);
+    const auto cell = cells.Row(row);
     int length = kScreenColumns;
     while (length > 0 && IsBlankCell(cell[length - 1])) --length;
     for (int column = 0; column < length; ++column) out.append(Cp437Glyph(cell[column].byte));

@@ -1,82 +1,26 @@
-// Text without control bytes, the bulk of every echoed export line, goes into the cells a row
-// piece at a time; text with control bytes is split into such pieces around each control
-// byte. While the console streams, the ordinary bytes of a piece are queued as a view into the
-// caller's text and handed on in one StreamText call, so nothing is copied or allocated.
+// A text that fits the rest of its row and needs no byte-by-byte rule, nearly every echoed
+// export line, is one piece put into the row: it holds no control byte, or only tabs, which
+// are expanded first while the console does not stream. Any other text is split into pieces
+// around each control byte and goes a row piece at a time. While the console streams, the ordinary bytes
+// of a piece are queued as a view into the caller's text and handed on in one StreamText call,
+// so nothing is copied or allocated.
 #include "display/text_console.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cassert>
 #include <cstddef>
-#include <cstring>
 #include <functional>
+
+#include "display/ordinary_text.h"
 
 namespace korvelt {
 namespace {
-
-// The bytes that act instead of showing their glyph; the rest of 0x00-0x1F shows as glyphs.
-constexpr std::array<bool, 256> kControlBytes = [] {
-  std::array<bool, 256> table{};
-  for (int byte : {0x07, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0x1F}) table[byte] = true;
-  return table;
-}();
 
 constexpr int kTabWidth = 8;
 
 // What a tab streams. One row's worth, so the blanks of several tabs on a row form one run.
 constexpr char kBlanks[kScreenColumns + 1] =
     "                                                                                ";
-
-bool AnyControlByte(const char* bytes, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (kControlBytes[static_cast<std::uint8_t>(bytes[i])]) return true;
-  }
-  return false;
-}
-
-bool HasControlByte(std::string_view text) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  const char* bytes = text.data();
-  std::size_t left = text.size();
-  for (; left >= kWord; bytes += kWord, left -= kWord) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, kWord);
-    // Exact test for a byte below 0x20 somewhere in the word; most of that range shows as
-    // glyphs, so only then are the eight bytes looked up one by one.
-    const bool belowBlank = ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
-    if (belowBlank && AnyControlByte(bytes, kWord)) return true;
-  }
-  return AnyControlByte(bytes, left);
-}
-
-std::size_t OrdinaryPrefix(std::string_view text) {
-  std::size_t length = 0;
-  while (length < text.size() && !kControlBytes[static_cast<std::uint8_t>(text[length])]) ++length;
-  return length;
-}
-
-// Cells from bytes, four at a time: each byte spread into the low half of a 16-bit lane, the
-// colour put into every high half. The cells' layout (byte, then colour) is that of a
-// little-endian 16-bit lane.
-void FillCells(Cell* cells, const char* bytes, std::size_t length, Colour colour) {
-  static_assert(sizeof(Cell) == 2 && offsetof(Cell, byte) == 0 && offsetof(Cell, colour) == 1);
-  static_assert(std::endian::native == std::endian::little);
-  const std::uint64_t colours = 0x0100010001000100u * colour;
-  std::size_t i = 0;
-  for (; i + 4 <= length; i += 4) {
-    std::uint32_t four;
-    std::memcpy(&four, bytes + i, sizeof four);
-    std::uint64_t lanes = four;
-    lanes = (lanes | (lanes << 16)) & 0x0000FFFF0000FFFFu;
-    lanes = (lanes | (lanes << 8)) & 0x00FF00FF00FF00FFu;
-    lanes |= colours;
-    std::memcpy(static_cast<void*>(cells + i), &lanes, sizeof lanes);
-  }
-  for (; i < length; ++i) cells[i] = Cell{static_cast<std::uint8_t>(bytes[i]), colour};
-}
 
 }  // namespace
 
@@ -121,15 +65,51 @@ int TextConsole::CursorRow() const {
   return cursorRow_;
 }
 
+// Defined ahead of their callers, so that the line of the common case runs without a call of
+// its own apart from the put.
+inline void TextConsole::LineEnd() {
+  assert(cursorRow_ >= windowTop_ && cursorRow_ <= windowBottom_);
+  if (streaming_) StreamLineEnd();
+  if (cursorRow_ == windowBottom_) {
+    cells_.ScrollUp(windowTop_, windowBottom_, colour_);
+  } else {
+    ++cursorRow_;
+  }
+  cursorColumn_ = 1;
+}
+
+inline bool TextConsole::WriteFitting(std::string_view text) {
+  if (!cells_.PutUnlessBelowBlank(cursorRow_, cursorColumn_, text, colour_)) {
+    return WriteExpanded(text);
+  }
+  cursorColumn_ += static_cast<int>(text.size());
+  // Nothing is queued between calls of WriteText, so the text goes on as it is.
+  if (streaming_ && listener_ != nullptr && !text.empty()) listener_->StreamText(text);
+  return true;
+}
+
+bool TextConsole::WriteExpanded(std::string_view text) {
+  // While the console streams, the byte rules hand on a tab's blanks as a run of their own.
+  if (streaming_) return false;
+  char expanded[kExpandedRoom];
+  const int length = ExpandTabs(text, cursorColumn_, expanded);
+  if (length < 0) return false;
+  cells_.Put(cursorRow_, cursorColumn_, expanded, static_cast<std::size_t>(length), colour_);
+  cursorColumn_ += length;
+  return true;
+}
+
 void TextConsole::WriteText(std::string_view text, bool endLine) {
   if (text.empty() && !endLine) return;
+  // Nearly every echoed line: it fits the rest of the row and needs no rule but tab stops.
+  if (text.size() <= static_cast<std::size_t>(ColumnsLeft()) && WriteFitting(text)) {
+    if (endLine) LineEnd();
+    ++generation_;
+    return;
+  }
   // A text that fits a row never starts in the middle of one and breaks.
   if (text.size() > static_cast<std::size_t>(ColumnsLeft()) && cursorColumn_ != 1) LineEnd();
-  if (HasControlByte(text)) {
-    WriteBytes(text);
-  } else {
-    WriteRun(text);
-  }
+  WriteBytes(text);
   FlushStream();
   if (endLine) LineEnd();
   ++generation_;
@@ -140,23 +120,16 @@ void TextConsole::SpanWholeScreen() {
   windowBottom_ = kScreenRows;
 }
 
-void TextConsole::LineEnd() {
-  assert(cursorRow_ >= windowTop_ && cursorRow_ <= windowBottom_);
+void TextConsole::StreamLineEnd() {
   FlushStream();
-  if (streaming_ && listener_ != nullptr) listener_->StreamLineEnd();
-  if (cursorRow_ == windowBottom_) {
-    cells_.ScrollUp(windowTop_, windowBottom_, colour_);
-  } else {
-    ++cursorRow_;
-  }
-  cursorColumn_ = 1;
+  if (listener_ != nullptr) listener_->StreamLineEnd();
 }
 
 void TextConsole::WriteRun(std::string_view run) {
   while (!run.empty()) {
     if (cursorColumn_ > kScreenColumns) LineEnd();
     const std::size_t length = std::min(run.size(), static_cast<std::size_t>(ColumnsLeft()));
-    FillCells(cells_.MutableRow(cursorRow_) + (cursorColumn_ - 1), run.data(), length, colour_);
+    cells_.Put(cursorRow_, cursorColumn_, run.data(), length, colour_);
     StreamOrdinary(run.data(), length);
     cursorColumn_ += static_cast<int>(length);
     run.remove_prefix(length);

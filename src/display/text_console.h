@@ -68,6 +68,14 @@ class TextConsole {
  private:
   int ColumnsLeft() const { return kScreenColumns + 1 - cursorColumn_; }
   void LineEnd();
+  /// What a line end hands on while the console streams; nothing is queued otherwise.
+  void StreamLineEnd();
+  /// The text at the cursor in one piece, when no byte of it needs a rule of its own: it holds
+  /// no control byte, or, while the console does not stream, tabs whose cells fit the row. It
+  /// must fit the columns left on the row. False, with nothing changed, otherwise.
+  bool WriteFitting(std::string_view text);
+  /// WriteFitting for a text with bytes below 0x20.
+  bool WriteExpanded(std::string_view text);
   /// Ordinary bytes only, of any length: whole row pieces at a time.
   void WriteRun(std::string_view run);
   void WriteBytes(std::string_view text);

@@ -127,7 +127,7 @@ TEST_F(TextConsoleTest, TabWritesBlanksToTheNextStop) {
     EXPECT_EQ(console_.cursorRow(), c.row);
     EXPECT_EQ(console_.cursorColumn(), c.stop);
     const int first = c.row == 10 ? c.column : 1;
-    const Cell* cells = console_.cells().Row(c.row);
+    const auto cells = console_.cells().Row(c.row);
     for (int column = 1; column <= kScreenColumns; ++column) {
       const bool blanked = column >= first && column < c.stop;
       EXPECT_EQ(cells[column - 1].byte, blanked ? ' ' : 'A' + c.row - 1) << "column " << column;
@@ -504,7 +504,8 @@ class MergingListener : public ConsoleListener {
   std::vector<std::string> events;
 };
 
-std::string RandomText(std::mt19937& random) {
+// columnsLeft: what is left of the cursor's row, 0 in the pending-wrap state.
+std::string RandomText(std::mt19937& random, int columnsLeft) {
   static constexpr std::array<char, 10> kControls = {'\x07', '\x09', '\x0a', '\x0b', '\x0c',
                                                      '\x0d', '\x1c', '\x1d', '\x1e', '\x1f'};
   auto ordinary = [&] {
@@ -514,16 +515,23 @@ std::string RandomText(std::mt19937& random) {
     }
   };
   std::string text(random() % 4 == 0 ? random() % 300 : random() % 90, ' ');
-  switch (random() % 3) {
+  switch (random() % 4) {
     case 0:  // ordinary bytes only
       for (char& byte : text) byte = ordinary();
       break;
     case 1:  // a control byte now and then
       for (char& byte : text) byte = random() % 4 == 0 ? kControls[random() % 10] : ordinary();
       break;
-    default:  // a single control byte anywhere in a longer text
+    case 2:  // a single control byte anywhere in a longer text
       for (char& byte : text) byte = ordinary();
       if (!text.empty()) text[random() % text.size()] = kControls[random() % 10];
+      break;
+    default:  // an export line that fits the rest of the row, often exactly, some with tabs
+      text.resize(random() % 2 == 0 ? columnsLeft : random() % (columnsLeft + 1));
+      for (char& byte : text) {
+        const unsigned pick = random() % 32;
+        byte = pick == 0 ? '\t' : pick < 4 ? ordinary() : static_cast<char>(0x20 + random() % 0x5F);
+      }
   }
   return text;
 }
@@ -535,11 +543,15 @@ TEST(TextConsoleReferenceTest, AgreesWithTheByteRulesOnRandomInput) {
     MergingListener listener;
     console.SetListener(&listener);
     ReferenceConsole reference;
+    if (scenario % 2 == 1) {  // tabs stream by the byte rules, and take a shorter way otherwise
+      console.ClearTextWindow();
+      reference.Clear();
+    }
     for (int step = 0; step < 60; ++step) {
       SCOPED_TRACE("scenario " + std::to_string(scenario) + ", step " + std::to_string(step));
       const unsigned pick = random() % 100;
       if (pick < 85) {
-        const std::string text = RandomText(random);
+        const std::string text = RandomText(random, 81 - console.cursorColumn());
         const bool endLine = random() % 2 == 0;
         console.WriteText(text, endLine);
         reference.Write(text, endLine);
@@ -567,11 +579,12 @@ TEST(TextConsoleReferenceTest, AgreesWithTheByteRulesOnRandomInput) {
       ASSERT_EQ(console.cursorRow(), reference.row);
       ASSERT_EQ(console.cursorColumn(), reference.column);
       for (int row = 1; row <= kScreenRows; ++row) {
-        const Cell* cells = console.cells().Row(row);
+        const auto cells = console.cells().Row(row);
         const auto& expected = reference.cells[row - 1];
-        const auto mismatch = std::mismatch(expected.begin(), expected.end(), cells);
-        ASSERT_TRUE(mismatch.first == expected.end())
-            << "row " << row << ", column " << (mismatch.first - expected.begin() + 1);
+        for (int column = 1; column <= kScreenColumns; ++column) {
+          ASSERT_TRUE(cells[column - 1] == expected[column - 1])
+              << "row " << row << ", column " << column;
+        }
       }
       ASSERT_EQ(listener.events, reference.events);
     }

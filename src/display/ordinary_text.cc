@@ -1,0 +1,145 @@
+// A text is searched 16 bytes at a time with SSE2, the baseline of x86-64, and a word at a
+// time otherwise; a word is looked at byte by byte only when it holds a byte below 0x20.
+#include "display/ordinary_text.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "display/byte_lanes.h"
+
+namespace korvelt {
+namespace {
+
+// The rest of 0x00-0x1F shows as glyphs.
+constexpr std::array<bool, 256> kControlBytes = [] {
+  std::array<bool, 256> table{};
+  for (int byte : {0x07, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0x1F}) table[byte] = true;
+  return table;
+}();
+
+constexpr std::size_t kWord = kLaneCount;
+
+bool IsControl(char byte) { return kControlBytes[static_cast<std::uint8_t>(byte)]; }
+
+#if defined(__SSE2__)
+
+constexpr std::size_t kBlock = 16;
+
+__m128i Bytes(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+
+// 0xFF in the lanes of control bytes.
+__m128i ControlLanes(__m128i block) {
+  const __m128i fromTab = _mm_sub_epi8(block, Bytes(0x09));
+  const __m128i tabToReturn = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, Bytes(0x04)), fromTab);
+  const __m128i bell = _mm_cmpeq_epi8(block, Bytes(0x07));
+  const __m128i cursorMoves = _mm_cmpeq_epi8(_mm_and_si128(block, Bytes(0xFC)), Bytes(0x1C));
+  return _mm_or_si128(_mm_or_si128(tabToReturn, bell), cursorMoves);
+}
+
+#endif  // __SSE2__
+
+constexpr std::size_t kPadded = kExpandedRoom;
+constexpr std::size_t kMoveBlock = 16;
+static_assert(kPadded >= kScreenColumns + kMoveBlock);
+
+// The tabs of a row's worth of text, padded with blanks, as bits: byte i is bit i % 64 of
+// tabs[i / 64]. False when the text holds a control byte other than a tab.
+bool FindTabs(const char* padded, std::uint64_t (&tabs)[2]) {
+#if defined(__SSE2__)
+  for (std::size_t block = 0; block < kScreenColumns / kBlock; ++block) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + block * kBlock));
+    const auto control = static_cast<unsigned>(_mm_movemask_epi8(ControlLanes(bytes)));
+    const auto tab = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, Bytes('\t'))));
+    if ((control & ~tab) != 0) return false;
+    tabs[block / 4] |= std::uint64_t{tab} << (kBlock * (block % 4));
+  }
+#else
+  for (std::size_t at = 0; at < static_cast<std::size_t>(kScreenColumns); ++at) {
+    if (!IsControl(padded[at])) continue;
+    if (padded[at] != '\t') return false;
+    tabs[at / 64] |= std::uint64_t{1} << (at % 64);
+  }
+#endif
+  return true;
+}
+
+}  // namespace
+
+std::size_t OrdinaryPrefix(std::string_view text) {
+  static_assert(std::endian::native == std::endian::little, "the lowest lane is the first byte");
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  for (; at + kBlock <= text.size(); at += kBlock) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const int control = _mm_movemask_epi8(ControlLanes(block));
+    if (control != 0) {
+      return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(control)));
+    }
+  }
+#endif
+  while (at + kWord <= text.size()) {
+    const std::uint64_t below = BelowBlankLanes(LoadLanes(text.data() + at));
+    if (below == 0) {
+      at += kWord;
+      continue;
+    }
+    // The first byte below 0x20 is exact; when it shows as a glyph, go on after it.
+    const std::size_t first = at + static_cast<std::size_t>(std::countr_zero(below)) / 8;
+    if (IsControl(text[first])) return first;
+    at = first + 1;
+  }
+  while (at < text.size() && !IsControl(text[at])) ++at;
+  return at;
+}
+
+bool HasControlByte(std::string_view text) { return OrdinaryPrefix(text) < text.size(); }
+
+int ExpandTabs(std::string_view text, int column, char* out) {
+  constexpr std::size_t kTabWidth = 8;
+  assert(text.size() <= static_cast<std::size_t>(kScreenColumns) && column >= 1);
+  const std::size_t room = static_cast<std::size_t>(std::max(kScreenColumns + 1 - column, 0));
+  if (text.size() > room) return -1;
+  char padded[kPadded];
+  std::memset(padded, ' ', sizeof padded);
+  if (!text.empty()) std::memcpy(padded, text.data(), text.size());
+  std::uint64_t tabs[2] = {};
+  if (!FindTabs(padded, tabs)) return -1;
+
+  std::size_t from = 0;  // the start of the text after the last tab
+  std::size_t cells = 0;
+  // Moves the text from `from` up to `end` behind the cells, a block at a time: `out` has room
+  // for a block past the row's end, and the length is checked against the room before.
+  const auto moveText = [&](std::size_t end) {
+    for (std::size_t at = 0; at < end - from; at += kMoveBlock) {
+      std::memcpy(out + cells + at, padded + from + at, kMoveBlock);
+    }
+    cells += end - from;
+  };
+  for (std::size_t word = 0; word < 2; ++word) {
+    for (std::uint64_t left = tabs[word]; left != 0; left &= left - 1) {
+      const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(left));
+      const std::size_t stop = cells + (at - from);
+      const std::size_t blanks =
+          kTabWidth - (static_cast<std::size_t>(column) - 1 + stop) % kTabWidth;
+      if (stop + blanks > room) return -1;
+      moveText(at);
+      std::memset(out + cells, ' ', kTabWidth);
+      cells += blanks;
+      from = at + 1;
+    }
+  }
+  if (cells + (text.size() - from) > room) return -1;
+  moveText(text.size());
+  return static_cast<int>(cells);
+}
+
+}  // namespace korvelt
