@@ -1,7 +1,8 @@
 // Times the echo of export lines into the console model, the per-line cost of a run on a
 // terminal: a console set up as a run leaves it (frame, file name, bulletin number) takes N
-// lines through EchoLine, with a status update every bulletin as the run makes it. The lines are
-// a seeded mix like an export's bodies, so the figure is the same from run to run.
+// lines through EchoLine; a second figure adds a status update every bulletin of 40 lines, as
+// the run makes them. The lines are a seeded mix like an export's bodies, so the work is the
+// same from run to run, and the screen's checksum shows that the cells came out the same.
 //
 //   korvelt_echo_bench [lines [rounds]]     (defaults 20000000 and 5)
 #include <algorithm>
@@ -110,9 +111,9 @@ int Main(int argc, char** argv) {
   std::vector<std::string_view> pool;
   for (const auto& [start, length] : spans) pool.emplace_back(text.data() + start, length);
 
-  std::vector<double> perLine;
-  std::uint64_t sum = 0;
-  for (int round = 0; round < rounds; ++round) {
+  // Echoes the lines into a console set up as a run leaves it, with a status update after every
+  // linesPerBulletin lines (none for 0). Gives ns per line and the screen's checksum.
+  const auto timeEcho = [&](int linesPerBulletin, std::uint64_t& sum) {
     TextConsole console;
     DrawFrame(console, "NOCALL", " @ NLD");
     StatusUpdate(console, 1);
@@ -121,22 +122,29 @@ int Main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     for (std::uint64_t i = 0; i < lines; ++i) {
       EchoLine(console, pool[i & (kPoolLines - 1)]);
-      if (++inBulletin == kLinesPerBulletin) {
+      if (++inBulletin == linesPerBulletin) {
         inBulletin = 0;
         StatusUpdate(console, ++bulletin);
       }
     }
     const auto stop = std::chrono::steady_clock::now();
     sum = ScreenSum(console);  // the same every round
-    perLine.push_back(std::chrono::duration<double, std::nano>(stop - start).count() /
-                      static_cast<double>(lines));
-  }
-  std::sort(perLine.begin(), perLine.end());
-  std::printf(
-      "echo: %llu lines x %d rounds: median %.2f ns per line, best %.2f, worst %.2f"
-      " (screen %016llx)\n",
-      static_cast<unsigned long long>(lines), rounds, perLine[perLine.size() / 2], perLine.front(),
-      perLine.back(), static_cast<unsigned long long>(sum));
+    return std::chrono::duration<double, std::nano>(stop - start).count() /
+           static_cast<double>(lines);
+  };
+  const auto report = [&](const char* what, int linesPerBulletin) {
+    std::vector<double> perLine;
+    std::uint64_t sum = 0;
+    for (int round = 0; round < rounds; ++round) perLine.push_back(timeEcho(linesPerBulletin, sum));
+    std::sort(perLine.begin(), perLine.end());
+    std::printf(
+        "%-28s %llu lines x %d rounds: median %.2f ns per line, best %.2f, worst %.2f"
+        " (screen %016llx)\n",
+        what, static_cast<unsigned long long>(lines), rounds, perLine[perLine.size() / 2],
+        perLine.front(), perLine.back(), static_cast<unsigned long long>(sum));
+  };
+  report("echo:", 0);
+  report("echo and status updates:", kLinesPerBulletin);
   return 0;
 }
 
