@@ -249,8 +249,9 @@ OutputFile DosDrive::OpenForWriting(std::string_view dosPath) const {
   if (!S_ISREG(status.st_mode)) opening.Fail(kAccessError);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) opening.FailWithErrno(errno);
-  // Emptied only now, so nothing refused above has lost its content.
-  if (::ftruncate(fd, 0) != 0) opening.FailWithErrno(errno);
+  // Emptied only now, so nothing refused above has lost its content. A new file is left as it
+  // is: truncating it anyway would make the file system flush it at the close.
+  if (status.st_size > 0 && ::ftruncate(fd, 0) != 0) opening.FailWithErrno(errno);
   return file;
 }
 

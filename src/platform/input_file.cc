@@ -1,6 +1,7 @@
 #include "platform/input_file.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,16 +12,22 @@
 
 namespace korvelt {
 
-InputFile::InputFile(int fd, std::string dosPath) : fd_(fd), dosPath_(std::move(dosPath)) {}
+InputFile::InputFile(int fd, std::string dosPath) : fd_(fd), dosPath_(std::move(dosPath)) {
+  struct stat status;
+  regularFile_ = fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+}
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), dosPath_(std::move(other.dosPath_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      dosPath_(std::move(other.dosPath_)),
+      regularFile_(other.regularFile_) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
     dosPath_ = std::move(other.dosPath_);
+    regularFile_ = other.regularFile_;
   }
   return *this;
 }
@@ -39,7 +46,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
 }
 
 bool InputFile::WouldBlock() const {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || regularFile_) return false;
   pollfd request{fd_, POLLIN, 0};
   return ::poll(&request, 1, 0) == 0;
 }

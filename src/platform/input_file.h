@@ -35,6 +35,7 @@ class InputFile {
  private:
   int fd_ = -1;
   std::string dosPath_;
+  bool regularFile_ = false;  // never keeps a read waiting
 };
 
 }  // namespace korvelt
