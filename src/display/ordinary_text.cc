@@ -46,11 +46,19 @@ __m128i ControlLanes(__m128i block) {
 
 #endif  // __SSE2__
 
-constexpr std::size_t kPadded = kExpandedRoom;
+// Text is moved a row's worth at a time, as a fixed number of blocks, so that no branch on its
+// length is mispredicted: a row's worth from anywhere in a row must fit, at either end.
 constexpr std::size_t kMoveBlock = 16;
-static_assert(kPadded >= kScreenColumns + kMoveBlock);
+constexpr std::size_t kPadded = 2 * kScreenColumns;
+static_assert(kExpandedRoom >= kPadded && kScreenColumns % kMoveBlock == 0);
 
-// The tabs of a row's worth of text, padded with blanks, as bits: byte i is bit i % 64 of
+void MoveRow(char* to, const char* from) {
+  for (std::size_t at = 0; at < static_cast<std::size_t>(kScreenColumns); at += kMoveBlock) {
+    std::memcpy(to + at, from + at, kMoveBlock);
+  }
+}
+
+// The tabs of a row's worth of text, padded with zeros, as bits: byte i is bit i % 64 of
 // tabs[i / 64]. False when the text holds a control byte other than a tab.
 bool FindTabs(const char* padded, std::uint64_t (&tabs)[2]) {
 #if defined(__SSE2__)
@@ -108,20 +116,26 @@ int ExpandTabs(std::string_view text, int column, char* out) {
   assert(text.size() <= static_cast<std::size_t>(kScreenColumns) && column >= 1);
   const std::size_t room = static_cast<std::size_t>(std::max(kScreenColumns + 1 - column, 0));
   if (text.size() > room) return -1;
-  char padded[kPadded];
-  std::memset(padded, ' ', sizeof padded);
-  if (!text.empty()) std::memcpy(padded, text.data(), text.size());
+  // Zeros past the text, neither tabs nor control bytes. A text of a block or more comes in as
+  // blocks, the last one moved back to end with the text.
+  char padded[kPadded] = {};
+  if (text.size() >= kMoveBlock) {
+    for (std::size_t block = 0; block < kScreenColumns / kMoveBlock; ++block) {
+      const std::size_t at = std::min(block * kMoveBlock, text.size() - kMoveBlock);
+      std::memcpy(padded + at, text.data() + at, kMoveBlock);
+    }
+  } else if (!text.empty()) {
+    std::memcpy(padded, text.data(), text.size());
+  }
   std::uint64_t tabs[2] = {};
   if (!FindTabs(padded, tabs)) return -1;
 
   std::size_t from = 0;  // the start of the text after the last tab
   std::size_t cells = 0;
-  // Moves the text from `from` up to `end` behind the cells, a block at a time: `out` has room
-  // for a block past the row's end, and the length is checked against the room before.
+  // Moves the text from `from` up to `end` behind the cells, and a row's worth of what follows
+  // it, which later cells cover or which lies past the last one.
   const auto moveText = [&](std::size_t end) {
-    for (std::size_t at = 0; at < end - from; at += kMoveBlock) {
-      std::memcpy(out + cells + at, padded + from + at, kMoveBlock);
-    }
+    MoveRow(out + cells, padded + from);
     cells += end - from;
   };
   for (std::size_t word = 0; word < 2; ++word) {
@@ -132,7 +146,7 @@ int ExpandTabs(std::string_view text, int column, char* out) {
           kTabWidth - (static_cast<std::size_t>(column) - 1 + stop) % kTabWidth;
       if (stop + blanks > room) return -1;
       moveText(at);
-      std::memset(out + cells, ' ', kTabWidth);
+      std::memset(out + cells, ' ', kTabWidth);  // as many as the tab's cells, or more
       cells += blanks;
       from = at + 1;
     }

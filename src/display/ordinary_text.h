@@ -17,7 +17,7 @@ std::size_t OrdinaryPrefix(std::string_view text);
 bool HasControlByte(std::string_view text);
 
 /// Room that ExpandTabs needs at `out`.
-inline constexpr std::size_t kExpandedRoom = 96;
+inline constexpr std::size_t kExpandedRoom = 2 * kScreenColumns;
 
 /// The cells that a text of at most 80 bytes makes when it is written from the column and its
 /// only control bytes are tabs: each tab as the blanks up to the next tab stop (column 9, 17,
