@@ -86,6 +86,7 @@ class CellBuffer {
   }
 
  private:
+  // On a 16-byte boundary, so that a line from column 1 goes into the row as aligned blocks.
   struct alignas(16) Planes {
     std::array<std::uint8_t, kScreenColumns> bytes{};  // those from blankFrom on are stale
     std::array<Colour, kScreenColumns> colours{};      // stale while oneColour
