@@ -23,6 +23,14 @@ void BulletinTransfer::WriteLine(std::string_view line) {
   if (screen_ != nullptr) screen_->Tick();
 }
 
+void BulletinTransfer::WritePlainLines(std::string_view lines) {
+  if (lines.empty()) return;
+  importFile_->Write(lines);
+  if (!echo_) return;
+  EchoLines(console_, lines);
+  if (screen_ != nullptr) screen_->Tick();
+}
+
 bool BulletinTransfer::SkipLines(int count) {
   for (int i = 1; i <= count; ++i) {
     if (!exportReader_.ReadLine()) return false;
@@ -46,8 +54,8 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin(std::string_view sb
     // Once the SB line is out, the end of the data completes the record instead of cutting it.
     bool ended = !SkipLines(1);
     while (!ended) {
-      // Unechoed body lines that pass as they stand go out as one piece.
-      if (!echo_ && importFile_ != nullptr) importFile_->Write(exportReader_.ReadPlainLines());
+      // Body lines that pass as they stand go out as one piece, and are echoed as one.
+      if (importFile_ != nullptr) WritePlainLines(exportReader_.ReadPlainLines());
       const auto body = exportReader_.ReadLine();
       if (!body) {
         ended = true;

@@ -41,6 +41,8 @@ class BulletinTransfer {
   const std::string& syncLine() const { return syncLine_; }
 
  private:
+  /// Whole lines as they stand in the export, each ended by CR LF: written and echoed at once.
+  void WritePlainLines(std::string_view lines);
   /// Reads and drops count lines; false when the data ended first.
   bool SkipLines(int count);
 

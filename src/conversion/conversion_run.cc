@@ -9,7 +9,6 @@ namespace korvelt {
 namespace {
 
 constexpr std::string_view kExportPath = "\\temp\\import";
-constexpr std::string_view kTempDirectory = "\\temp";
 
 std::string ImportFilePath(std::string_view fileNumberText) {
   return std::string(kExportPath).append(fileNumberText).append(".fbb");

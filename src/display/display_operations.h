@@ -32,6 +32,10 @@ int SaveEchoRow(const TextConsole& console);
 [[nodiscard]] bool RestoreEchoRow(TextConsole& console, int row);
 /// The line and a line end at the cursor, inside the echo window.
 void EchoLine(TextConsole& console, std::string_view line);
+/// EchoLine for each of the lines, given as they stand in the export: each ended by CR LF, with
+/// no other CR or LF. Of a long run only the last lines can still be seen; they alone are put
+/// into the window when that gives the same screen.
+void EchoLines(TextConsole& console, std::string_view lines);
 /// 7 on 0, then the current window and row 25 cleared, cursor to the window's top row.
 void ClearWindow(TextConsole& console);
 

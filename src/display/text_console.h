@@ -47,6 +47,15 @@ class TextConsole {
   /// Writes the bytes by the fit rule and the control table, then a line end when endLine.
   void WriteText(std::string_view text, bool endLine);
 
+  /// What writing lines with a line end each does to the window once the last 2h-1 of them (h
+  /// the window's height) each fit one row and hold no control byte but tabs, and none before
+  /// them rings the bell: every row of the window has scrolled in blank since, so the rows
+  /// above the bottom one hold the last h-1 lines, given here, and the bottom row waits blank
+  /// with the cursor. Not while the console streams.
+  void WriteScrolledPast(const std::string_view* lastLines);
+  /// True when the text fits a row from column 1 and its only control bytes are tabs.
+  static bool FitsOneRow(std::string_view text);
+
   /// Makes rows 1-25 the window and leaves the cursor where it is: a fatal error report is
   /// written at the cursor, outside the text window.
   void SpanWholeScreen();
