@@ -16,30 +16,13 @@
 
 #include "display/display_operations.h"
 #include "display/text_console.h"
+#include "prng.h"
 
 namespace korvelt {
 namespace {
 
 constexpr std::size_t kPoolLines = 1 << 16;  // larger than L1, smaller than L2
 constexpr int kLinesPerBulletin = 40;
-
-// splitmix64: the same lines on every platform.
-class Prng {
- public:
-  explicit Prng(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::uint32_t Below(std::uint32_t n) {
-    return static_cast<std::uint32_t>(((Next() >> 32) * n) >> 32);
-  }
-
- private:
-  std::uint64_t state_;
-};
 
 // Body lines: a tenth empty, the rest 1-79 bytes of text; about 5% hold a TAB, a fifth some
 // code-page-437 letters or box bytes, and one in 300 is longer than a row.
