@@ -12,7 +12,7 @@ namespace {
 constexpr std::ptrdiff_t kChunk = 64;
 
 struct ChunkMasks {
-  std::uint64_t cr, lf, nul, marker, lfNext;  // lfNext: the byte after this one is an LF
+  std::uint64_t cr, lf, nul, marker;
 };
 
 std::uint64_t BitsBelow(std::ptrdiff_t count) {
@@ -27,7 +27,6 @@ ChunkMasks Masks(const char* p) {
                 marker = _mm_set1_epi8('\xC4');
   for (int i = 0; i < 4; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i + 1));
     const int shift = 16 * i;
     auto bits = [&](__m128i hits) {
       return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << shift;
@@ -36,7 +35,6 @@ ChunkMasks Masks(const char* p) {
     m.lf |= bits(_mm_cmpeq_epi8(v, lf));
     m.nul |= bits(_mm_cmpeq_epi8(v, nul));
     m.marker |= bits(_mm_cmpeq_epi8(v, marker));
-    m.lfNext |= bits(_mm_cmpeq_epi8(next, lf));
   }
   return m;
 }
@@ -62,13 +60,11 @@ ChunkMasks Masks(const char* p) {
                 nul = _mm256_setzero_si256(), marker = _mm256_set1_epi8('\xC4');
   for (int i = 0; i < 2; ++i) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i + 1));
     const int shift = 32 * i;
     m.cr |= Bits32(_mm256_cmpeq_epi8(v, cr), shift);
     m.lf |= Bits32(_mm256_cmpeq_epi8(v, lf), shift);
     m.nul |= Bits32(_mm256_cmpeq_epi8(v, nul), shift);
     m.marker |= Bits32(_mm256_cmpeq_epi8(v, marker), shift);
-    m.lfNext |= Bits32(_mm256_cmpeq_epi8(next, lf), shift);
   }
   return m;
 }
@@ -89,7 +85,6 @@ ChunkMasks Masks(const char* p) {
     if (p[i] == '\n') m.lf |= bit;
     if (p[i] == '\0') m.nul |= bit;
     if (p[i] == '\xC4') m.marker |= bit;
-    if (p[i + 1] == '\n') m.lfNext |= bit;
   }
   return m;
 }
