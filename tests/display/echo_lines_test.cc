@@ -64,6 +64,11 @@ TEST(EchoLinesTest, SameScreenAsLineByLine) {
     for (int i = 0; i < 20; ++i) old.push_back(line());
     for (TextConsole* console : {&one, &all}) {
       for (const auto& text : old) EchoLine(*console, text);
+      // As when a second batch file's echo starts at the top: old text on every row below.
+      for (int row = kEchoTop; row <= kEchoBottom; ++row) {
+        ASSERT_TRUE(console->MoveCursor(row, 1));
+        console->WriteText("old text of row " + std::to_string(row), false);
+      }
       ASSERT_TRUE(RestoreEchoRow(*console, startRow));
     }
     // Mostly plain lines, so that long runs decide the window on their own.
