@@ -13,10 +13,6 @@
 
 #include "display/ordinary_text.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace korvelt {
 namespace {
 
@@ -121,19 +117,6 @@ void TextConsole::WriteText(std::string_view text, bool endLine) {
 
 bool TextConsole::FitsOneRow(std::string_view text) {
   if (text.size() > static_cast<std::size_t>(kScreenColumns)) return false;
-#if defined(__SSE2__)
-  if (text.size() >= 16) {
-    // Five blocks, the last ones overlapping, so that no branch depends on the length.
-    __m128i blankOrAbove = _mm_set1_epi8(-1);
-    for (std::size_t block = 0; block < 5; ++block) {
-      const std::size_t offset = std::min(block * 16, text.size() - 16);
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + offset));
-      blankOrAbove = _mm_and_si128(
-          blankOrAbove, _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(' ')), bytes));
-    }
-    if (_mm_movemask_epi8(blankOrAbove) == 0xFFFF) return true;
-  }
-#endif
   if (!HasControlByte(text)) return true;
   char expanded[kExpandedRoom];
   return ExpandTabs(text, 1, expanded) >= 0;
