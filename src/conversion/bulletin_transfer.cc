@@ -11,7 +11,16 @@ BulletinTransfer::BulletinTransfer(ExportReader& exportReader, TextConsole& cons
     : exportReader_(exportReader),
       console_(console),
       screen_(screen),
-      echo_(screen == nullptr || screen->ShowsEchoedLines()) {}
+      echo_(screen == nullptr || screen->ShowsEchoedLines()) {
+  // The echo keeps views of the lines until somebody looks at the screen.
+  if (echo_) exportReader_.SetBeforeOverwrite([this] { console_.Settle(); });
+}
+
+BulletinTransfer::~BulletinTransfer() {
+  if (!echo_) return;
+  console_.Settle();
+  exportReader_.SetBeforeOverwrite(nullptr);
+}
 
 void BulletinTransfer::WriteLine(std::string_view line) {
   if (importFile_ == nullptr) {
@@ -55,7 +64,7 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin(std::string_view sb
     bool ended = !SkipLines(1);
     while (!ended) {
       // Body lines that pass as they stand go out as one piece, and are echoed as one.
-      if (importFile_ != nullptr) WritePlainLines(exportReader_.ReadPlainLines());
+      if (importFile_ != nullptr) WritePlainLines(exportReader_.ReadPlainLines(echo_));
       const auto body = exportReader_.ReadLine();
       if (!body) {
         ended = true;

@@ -26,6 +26,10 @@ class BulletinTransfer {
   /// screen may be null (no display to keep up to date). Lines are echoed unless the screen
   /// never shows them.
   BulletinTransfer(ExportReader& exportReader, TextConsole& console, ScreenOutput* screen);
+  /// The console's echo may still hold views of the export's lines: it gets them first.
+  ~BulletinTransfer();
+  BulletinTransfer(const BulletinTransfer&) = delete;
+  BulletinTransfer& operator=(const BulletinTransfer&) = delete;
 
   /// The import file that lines go to; null while none is open.
   void SetImportFile(OutputFile* importFile) { importFile_ = importFile; }

@@ -50,6 +50,7 @@ int ConversionRun::Run() {
 
 void ConversionRun::Start() {
   CloseFiles();
+  transfer_.reset();  // it may hold views of the old export's lines
   export_.emplace(drive_.OpenForReading(kExportPath));
   export_->SetBeforeWaiting([this] { screen_.Flush(); });
   transfer_.emplace(*export_, console_, &screen_);

@@ -63,6 +63,7 @@ bool ExportReader::Fill() {
     file_.WaitUntilReadable();
     ThrowIfInterrupted();
   }
+  if (beforeOverwrite_) beforeOverwrite_();
   const std::size_t count = file_.Read(block_, kBlockSize);
   if (count == 0) {
     dataEnded_ = true;
@@ -122,14 +123,15 @@ std::optional<std::string_view> ExportReader::ReadLine() {
   return line;
 }
 
-std::string_view ExportReader::ReadPlainLines() {
+std::string_view ExportReader::ReadPlainLines(bool forEcho) {
   const char* start = next_;
-  const char* stop = PlainLinesEnd(start, end_, kMaxLineLength);
+  const char* stop = PlainLinesEnd(start, end_, kMaxLineLength, forEcho);
   if (stop != start) ConsumeTo(stop);
   return std::string_view(start, static_cast<std::size_t>(stop - start));
 }
 
 std::string_view ExportReader::ReadSlowly() {
+  if (beforeOverwrite_) beforeOverwrite_();
   line_.clear();
   bool afterLineFeed = false;  // the previous byte of the export was an LF kept in the line
   while (Fill()) {

@@ -26,6 +26,11 @@ class ExportReader {
   /// Called before a read of the export that would have to wait for data (a FIFO or a slow
   /// device), so the screen can be brought up to date first.
   void SetBeforeWaiting(std::function<void()> beforeWaiting) { beforeWaiting_ = std::move(beforeWaiting); }
+  /// Called before the bytes of lines already given out are overwritten, so that whoever
+  /// keeps views of them can use them up first.
+  void SetBeforeOverwrite(std::function<void()> beforeOverwrite) {
+    beforeOverwrite_ = std::move(beforeOverwrite);
+  }
 
   /// The next line without its terminator, valid until the next call; nothing when no byte of
   /// the data is left. Throws DosFailure("Line too long", "reading", path) for a line over
@@ -34,9 +39,10 @@ class ExportReader {
 
   /// Consumes the longest run of whole lines ahead in the block that are each ended by CR LF,
   /// hold no LF or NUL and do not begin with the marker's first byte, and gives their bytes with
-  /// the terminators: exactly what writing them line by line would give. Possibly empty; what it
-  /// leaves is read with ReadLine.
-  std::string_view ReadPlainLines();
+  /// the terminators: exactly what writing them line by line would give. forEcho: they hold no
+  /// byte either that rings the bell or moves the cursor up. Possibly empty; what it leaves is
+  /// read with ReadLine. Valid until the bytes are overwritten.
+  std::string_view ReadPlainLines(bool forEcho);
 
   /// True when no byte of the data is left. Consumes nothing.
   bool Exhausted();
@@ -74,6 +80,7 @@ class ExportReader {
   bool dataEnded_ = false;
   std::string line_;
   std::function<void()> beforeWaiting_;
+  std::function<void()> beforeOverwrite_;
 };
 
 }  // namespace korvelt

@@ -1,6 +1,7 @@
 #include "conversion/plain_lines.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -12,8 +13,11 @@ namespace {
 constexpr std::ptrdiff_t kChunk = 64;
 
 struct ChunkMasks {
-  std::uint64_t cr, lf, nul, marker;
+  std::uint64_t cr, lf, nul, marker;  // nul: also the bytes that the echo cannot take in a run
 };
+
+// The echo of a run of lines cannot ring the bell or move the cursor up.
+constexpr char kAwkwardForEcho[] = {0x07, 0x0B, 0x0C, 0x1D, 0x1E};
 
 std::uint64_t BitsBelow(std::ptrdiff_t count) {
   return count >= kChunk ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
@@ -21,10 +25,18 @@ std::uint64_t BitsBelow(std::ptrdiff_t count) {
 
 #if defined(__x86_64__)
 namespace sse2 {
+template <bool kForEcho>
 ChunkMasks Masks(const char* p) {
   ChunkMasks m{};
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128(),
                 marker = _mm_set1_epi8('\xC4');
+  auto stops = [&](__m128i v) {
+    __m128i hits = _mm_cmpeq_epi8(v, nul);
+    if constexpr (kForEcho) {
+      for (char awkward : kAwkwardForEcho) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(awkward)));
+    }
+    return hits;
+  };
   for (int i = 0; i < 4; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     const int shift = 16 * i;
@@ -33,7 +45,7 @@ ChunkMasks Masks(const char* p) {
     };
     m.cr |= bits(_mm_cmpeq_epi8(v, cr));
     m.lf |= bits(_mm_cmpeq_epi8(v, lf));
-    m.nul |= bits(_mm_cmpeq_epi8(v, nul));
+    m.nul |= bits(stops(v));
     m.marker |= bits(_mm_cmpeq_epi8(v, marker));
   }
   return m;
@@ -54,16 +66,34 @@ std::uint64_t Bits32(__m256i hits, int shift) {
   return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hits))) << shift;
 }
 
+// NUL and, for the echo, the bytes that ring the bell or move the cursor up: each byte's
+// nibbles pick a bit from two tables, set for both only for those bytes.
+__m256i Stops(__m256i v, std::true_type /*forEcho*/) {
+  const __m256i byLow = _mm256_setr_epi8(1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 2, 0,  //
+                                         1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 2, 0);
+  const __m256i byHigh = _mm256_setr_epi8(1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                          1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i low = _mm256_shuffle_epi8(byLow, _mm256_and_si256(v, nibble));
+  const __m256i high = _mm256_shuffle_epi8(byHigh, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+  const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
+  return _mm256_xor_si256(none, _mm256_set1_epi8(-1));
+}
+__m256i Stops(__m256i v, std::false_type /*forEcho*/) {
+  return _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
+}
+
+template <bool kForEcho>
 ChunkMasks Masks(const char* p) {
   ChunkMasks m{};
   const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'),
-                nul = _mm256_setzero_si256(), marker = _mm256_set1_epi8('\xC4');
+                marker = _mm256_set1_epi8('\xC4');
   for (int i = 0; i < 2; ++i) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
     const int shift = 32 * i;
     m.cr |= Bits32(_mm256_cmpeq_epi8(v, cr), shift);
     m.lf |= Bits32(_mm256_cmpeq_epi8(v, lf), shift);
-    m.nul |= Bits32(_mm256_cmpeq_epi8(v, nul), shift);
+    m.nul |= Bits32(Stops(v, std::bool_constant<kForEcho>{}), shift);
     m.marker |= Bits32(_mm256_cmpeq_epi8(v, marker), shift);
   }
   return m;
@@ -77,6 +107,7 @@ ChunkMasks Masks(const char* p) {
 #endif
 #else
 namespace portable {
+template <bool kForEcho>
 ChunkMasks Masks(const char* p) {
   ChunkMasks m{};
   for (int i = 0; i < kChunk; ++i) {
@@ -84,6 +115,11 @@ ChunkMasks Masks(const char* p) {
     if (p[i] == '\r') m.cr |= bit;
     if (p[i] == '\n') m.lf |= bit;
     if (p[i] == '\0') m.nul |= bit;
+    if constexpr (kForEcho) {
+      for (char awkward : kAwkwardForEcho) {
+        if (p[i] == awkward) m.nul |= bit;
+      }
+    }
     if (p[i] == '\xC4') m.marker |= bit;
   }
   return m;
@@ -95,19 +131,22 @@ ChunkMasks Masks(const char* p) {
 
 using Scanner = const char* (*)(const char*, const char*, std::size_t);
 
+template <bool kForEcho>
 Scanner ChooseScanner() {
 #if defined(__x86_64__)
-  return __builtin_cpu_supports("avx2") ? avx2::Scan : sse2::Scan;
+  return __builtin_cpu_supports("avx2") ? avx2::Scan<kForEcho> : sse2::Scan<kForEcho>;
 #else
-  return portable::Scan;
+  return portable::Scan<kForEcho>;
 #endif
 }
 
 }  // namespace
 
-const char* PlainLinesEnd(const char* start, const char* end, std::size_t maxLineLength) {
-  static const Scanner scanner = ChooseScanner();
-  return scanner(start, end, maxLineLength);
+const char* PlainLinesEnd(const char* start, const char* end, std::size_t maxLineLength,
+                          bool forEcho) {
+  static const Scanner plain = ChooseScanner<false>();
+  static const Scanner echoed = ChooseScanner<true>();
+  return (forEcho ? echoed : plain)(start, end, maxLineLength);
 }
 
 }  // namespace korvelt

@@ -1,10 +1,7 @@
 #include "display/display_operations.h"
 
 #include <cassert>
-#include <algorithm>
-#include <array>
 #include <charconv>
-#include <cstring>
 #include <string>
 
 namespace korvelt {
@@ -15,7 +12,6 @@ constexpr std::string_view kTitle =
 // A longer title would wrap on its row and scroll the frame away.
 static_assert(kTitle.size() == kScreenColumns);
 
-constexpr char kBell = 0x07;
 constexpr int kRuleRow = 4;
 constexpr int kLowerRuleRow = 21;
 constexpr int kStationRow = 22;
@@ -84,36 +80,9 @@ int SaveEchoRow(const TextConsole& console) { return console.CursorRow(); }
 
 bool RestoreEchoRow(TextConsole& console, int row) { return console.MoveCursor(row, 1); }
 
-void EchoLine(TextConsole& console, std::string_view line) { console.WriteText(line, true); }
+void EchoLine(TextConsole& console, std::string_view line) { console.EchoLater(line); }
 
-void EchoLines(TextConsole& console, std::string_view lines) {
-  const auto height = static_cast<std::size_t>(console.windowBottom() - console.windowTop() + 1);
-  const std::size_t decisive = 2 * height - 1;
-  // The last `decisive` lines, found from the end; `before` is where the first of them starts.
-  std::array<std::string_view, 2 * kScreenRows> last;
-  std::size_t found = 0;
-  std::size_t before = lines.size();
-  if (!console.streaming() && lines.size() >= 2 * decisive) {
-    while (found < decisive && before > 0) {
-      const std::size_t lineEnd = before - 2;  // at its CR
-      const void* lf = memrchr(lines.data(), '\n', lineEnd);
-      const std::size_t start = lf == nullptr ? 0 : static_cast<const char*>(lf) - lines.data() + 1;
-      last[decisive - 1 - found++] = lines.substr(start, lineEnd - start);
-      before = start;
-    }
-  }
-  const auto fits = [](std::string_view line) { return TextConsole::FitsOneRow(line); };
-  if (found == decisive && std::all_of(last.begin(), last.begin() + decisive, fits) &&
-      std::memchr(lines.data(), kBell, before) == nullptr) {
-    console.WriteScrolledPast(&last[decisive - (height - 1)]);
-    return;
-  }
-  for (std::size_t at = 0; at < lines.size();) {
-    const std::size_t cr = lines.find('\r', at);
-    EchoLine(console, lines.substr(at, cr - at));
-    at = cr + 2;
-  }
-}
+void EchoLines(TextConsole& console, std::string_view lines) { console.EchoLinesLater(lines); }
 
 void ClearWindow(TextConsole& console) {
   console.SetColour(kNormalForeground, kBackground);

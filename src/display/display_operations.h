@@ -30,11 +30,12 @@ void ShowBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber);
 int SaveEchoRow(const TextConsole& console);
 /// Cursor to column 1 of the row; false, keeping the cursor, when the row is outside the window.
 [[nodiscard]] bool RestoreEchoRow(TextConsole& console, int row);
-/// The line and a line end at the cursor, inside the echo window.
+/// The line and a line end at the cursor, inside the echo window. The console may keep a view
+/// of the line until it is next looked at: the text must stay valid until console.Settle().
 void EchoLine(TextConsole& console, std::string_view line);
 /// EchoLine for each of the lines, given as they stand in the export: each ended by CR LF, with
-/// no other CR or LF. Of a long run only the last lines can still be seen; they alone are put
-/// into the window when that gives the same screen.
+/// no other CR, no LF or NUL, and no byte that rings the bell or moves the cursor up (0x07,
+/// 0x0B, 0x0C, 0x1D, 0x1E). Of a long run only the last lines are ever put into the window.
 void EchoLines(TextConsole& console, std::string_view lines);
 /// 7 on 0, then the current window and row 25 cleared, cursor to the window's top row.
 void ClearWindow(TextConsole& console);

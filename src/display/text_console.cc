@@ -28,6 +28,8 @@ TextConsole::TextConsole() = default;
 
 void TextConsole::SetTextWindow(int top, int bottom) {
   assert(1 <= top && top <= bottom && bottom <= kScreenRows);
+  // The backlog's lines keep their own window; the cursor leaves the place they left it.
+  backlogLive_ = false;
   windowTop_ = top;
   windowBottom_ = bottom;
   cursorRow_ = top;
@@ -36,6 +38,7 @@ void TextConsole::SetTextWindow(int top, int bottom) {
 }
 
 void TextConsole::ClearTextWindow() {
+  Settle();
   BlankWindowRows();
   cells_.BlankRow(kScreenRows, colour_);
   cursorRow_ = windowTop_;
@@ -51,6 +54,16 @@ void TextConsole::SetColour(int foreground, int background) {
 }
 
 bool TextConsole::MoveCursor(int row, int column) {
+  if (!backlog_.empty()) {
+    // Back to where the backlog's lines leave the cursor, as after each status update.
+    if (column == 1 && row == backlog_.bottom() && windowTop_ == backlog_.top() &&
+        windowBottom_ == backlog_.bottom() && BacklogEndsAtBottom()) {
+      backlogLive_ = true;
+      ++generation_;
+      return true;
+    }
+    if (backlogLive_) Settle();
+  }
   if (row < windowTop_ || row > windowBottom_ || column < 1 || column > kScreenColumns) {
     return false;
   }
@@ -61,6 +74,10 @@ bool TextConsole::MoveCursor(int row, int column) {
 }
 
 int TextConsole::CursorRow() const {
+  if (backlogLive_ && !backlog_.empty()) {
+    if (BacklogEndsAtBottom()) return backlog_.bottom();
+    Settle();
+  }
   if (cursorColumn_ > kScreenColumns && cursorRow_ < windowBottom_) return cursorRow_ + 1;
   return cursorRow_;
 }
@@ -101,6 +118,7 @@ bool TextConsole::WriteExpanded(std::string_view text) {
 
 void TextConsole::WriteText(std::string_view text, bool endLine) {
   if (text.empty() && !endLine) return;
+  if (!backlog_.empty() && !PassesBacklog(text, endLine)) Settle();
   // Nearly every echoed line: it fits the rest of the row and needs no rule but tab stops.
   if (text.size() <= static_cast<std::size_t>(ColumnsLeft()) && WriteFitting(text)) {
     if (endLine) LineEnd();
@@ -123,6 +141,7 @@ bool TextConsole::FitsOneRow(std::string_view text) {
 }
 
 void TextConsole::WriteScrolledPast(const std::string_view* lastLines) {
+  Settle();
   assert(!streaming_);
   for (int row = windowTop_; row < windowBottom_; ++row) {
     cells_.BlankRow(row, colour_);
@@ -137,8 +156,146 @@ void TextConsole::WriteScrolledPast(const std::string_view* lastLines) {
 }
 
 void TextConsole::SpanWholeScreen() {
+  Settle();
   windowTop_ = 1;
   windowBottom_ = kScreenRows;
+}
+
+namespace {
+
+/// The bytes that a backlog cannot hold: the bell, and those that move the cursor up or home.
+bool RingsOrMovesUp(std::string_view line) {
+  if (!HasControlByte(line)) return false;
+  for (char byte : line) {
+    switch (byte) {
+      case 0x07:
+      case 0x0B:
+      case 0x0C:
+      case 0x1D:
+      case 0x1E:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void TextConsole::EchoLater(std::string_view line) {
+  if (!RingsOrMovesUp(line)) {
+    if (JoinBacklog()) {
+      backlog_.AddLine(line);
+      ++generation_;
+      return;
+    }
+    Settle();
+    if (JoinBacklog()) {
+      backlog_.AddLine(line);
+      ++generation_;
+      return;
+    }
+  }
+  WriteText(line, true);
+}
+
+void TextConsole::EchoLinesLater(std::string_view lines) {
+  if (lines.empty()) return;
+  assert(lines.size() >= 2 && lines.substr(lines.size() - 2) == "\r\n");
+  assert(!RingsOrMovesUp(lines));
+  if (!JoinBacklog()) Settle();
+  if (JoinBacklog()) {
+    backlog_.AddLines(lines);
+    ++generation_;
+    return;
+  }
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t cr = lines.find('\r', at);
+    WriteText(lines.substr(at, cr - at), true);
+    at = cr + 2;
+  }
+}
+
+bool TextConsole::JoinBacklog() {
+  if (streaming_ || applying_) return false;
+  if (!backlog_.empty()) return backlogLive_ && colour_ == backlog_.colour();
+  if (cursorColumn_ != 1) return false;
+  backlog_.Start(windowTop_, windowBottom_, cursorRow_, colour_);
+  backlogLive_ = true;
+  backlogAtBottom_ = false;
+  return true;
+}
+
+bool TextConsole::BacklogEndsAtBottom() const {
+  // Every line moves the cursor down a row at least, or scrolls on the bottom row, and none
+  // moves it up: lines enough to reach the bottom row end there.
+  if (!backlogAtBottom_) {
+    backlogAtBottom_ = backlog_.HoldsAtLeast(static_cast<std::size_t>(backlog_.bottom() - backlog_.startRow()));
+  }
+  return backlogAtBottom_;
+}
+
+bool TextConsole::PassesBacklog(std::string_view text, bool endLine) const {
+  if (backlogLive_ || streaming_ || applying_) return false;
+  if (cursorRow_ >= backlog_.top() && cursorRow_ <= backlog_.bottom()) return false;
+  // One piece on the cursor's row, and a line end that does not scroll.
+  return text.size() <= static_cast<std::size_t>(ColumnsLeft()) && !HasControlByte(text) &&
+         !(endLine && cursorRow_ == windowBottom_);
+}
+
+void TextConsole::ApplyBacklog() {
+  if (applying_ || backlog_.empty()) return;
+  applying_ = true;
+  const int top = windowTop_, bottom = windowBottom_, row = cursorRow_, column = cursorColumn_;
+  const Colour colour = colour_;
+  windowTop_ = backlog_.top();
+  windowBottom_ = backlog_.bottom();
+  cursorRow_ = backlog_.startRow();
+  cursorColumn_ = 1;
+  colour_ = backlog_.colour();
+  ReplayBacklog();
+  colour_ = colour;
+  if (!backlogLive_) {
+    windowTop_ = top;
+    windowBottom_ = bottom;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+  }
+  backlog_.Clear();
+  backlogLive_ = false;
+  applying_ = false;
+  ++generation_;
+}
+
+void TextConsole::ReplayBacklog() {
+  const int height = windowBottom_ - windowTop_ + 1;
+  const int decisive = 2 * height - 1;
+  // Read from the end: the last run of `decisive` lines that each fit a row decides the window.
+  std::string_view lastFirst[kScreenRows];  // the run's last height-1 lines, the last one first
+  int run = 0;
+  EchoBacklog::Place next = backlog_.end();  // where the line after the visited one begins
+  EchoBacklog::Place afterRun = next;
+  backlog_.VisitBackwards([&](std::string_view line, EchoBacklog::Place place) {
+    const bool fits = FitsOneRow(line);
+    if (fits) {
+      if (run == 0) afterRun = next;
+      if (run < height - 1) lastFirst[run] = line;
+      ++run;
+    } else {
+      run = 0;
+    }
+    next = place;
+    return run < decisive;
+  });
+  EchoBacklog::Place from{};
+  if (run == decisive) {
+    std::string_view shown[kScreenRows];
+    for (int i = 0; i < height - 1; ++i) shown[i] = lastFirst[height - 2 - i];
+    WriteScrolledPast(shown);
+    from = afterRun;
+  }
+  backlog_.VisitFrom(from, [this](std::string_view line) { WriteText(line, true); });
 }
 
 void TextConsole::StreamLineEnd() {

@@ -2,7 +2,9 @@
 // which writing, clearing and scrolling are confined) and a cursor whose column runs to 81, the
 // pending-wrap state after a byte went into column 80. It does no I/O and reads no clock; a
 // listener hears what must reach the user at once (the bell, and text written before the
-// screen was first cleared, which a terminal shows as plain lines at its own cursor).
+// screen was first cleared, which a terminal shows as plain lines at its own cursor). Echoed
+// lines may wait in a backlog until somebody looks, so that of a long run only the lines that
+// can still be seen are ever written.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <string_view>
 
 #include "display/cell_buffer.h"
+#include "display/echo_backlog.h"
 
 namespace korvelt {
 
@@ -56,16 +59,43 @@ class TextConsole {
   /// True when the text fits a row from column 1 and its only control bytes are tabs.
   static bool FitsOneRow(std::string_view text);
 
+  /// Echoes the line as WriteText(line, true) does, but may keep only a view of it until the
+  /// cells or the cursor are next looked at: the text must stay valid until Settle(). Status
+  /// text written meanwhile on rows outside the echo's window does not make the lines wait
+  /// less, nor does a window change when the cursor goes back where the lines left it.
+  void EchoLater(std::string_view line);
+  /// EchoLater for each line, each ended by CR LF and holding no other CR, no LF, NUL, 0x07,
+  /// 0x0B, 0x0C, 0x1D or 0x1E (none rings the bell or moves the cursor up).
+  void EchoLinesLater(std::string_view lines);
+  /// Applies the lines echoed for later. Every look at the cells or the cursor does so first;
+  /// the echo's caller does before their text goes away.
+  void Settle() const {
+    // Applying them changes nothing that anyone has seen, so even a look may do it.
+    if (!backlog_.empty()) const_cast<TextConsole*>(this)->ApplyBacklog();
+  }
+
   /// Makes rows 1-25 the window and leaves the cursor where it is: a fatal error report is
   /// written at the cursor, outside the text window.
   void SpanWholeScreen();
 
   /// Streams again from here on (the final screen has been shown; what follows is plain text).
-  void ResumeStreaming() { streaming_ = true; }
+  void ResumeStreaming() {
+    Settle();
+    streaming_ = true;
+  }
 
-  const CellBuffer& cells() const { return cells_; }
-  int cursorRow() const { return cursorRow_; }
-  int cursorColumn() const { return cursorColumn_; }
+  const CellBuffer& cells() const {
+    Settle();
+    return cells_;
+  }
+  int cursorRow() const {
+    Settle();
+    return cursorRow_;
+  }
+  int cursorColumn() const {
+    Settle();
+    return cursorColumn_;
+  }
   int windowTop() const { return windowTop_; }
   int windowBottom() const { return windowBottom_; }
   Colour colour() const { return colour_; }
@@ -94,6 +124,17 @@ class TextConsole {
   /// Queues bytes for StreamText, joining them to the queued run when they follow it in memory.
   void StreamOrdinary(const char* bytes, std::size_t length);
   void FlushStream();
+  /// True when the next echoed line may join the backlog, which it starts when there is none.
+  bool JoinBacklog();
+  /// True when the backlog's lines leave the cursor on its window's bottom row, column 1.
+  bool BacklogEndsAtBottom() const;
+  /// True when writing the text at the cursor changes no row of a backlog that the cursor has
+  /// left, so that the backlog may stay.
+  bool PassesBacklog(std::string_view text, bool endLine) const;
+  void ApplyBacklog();
+  /// The backlog's lines, from the state it started in: of a run of lines that each fit a row,
+  /// long enough to have scrolled every row of the window, only the last rows are written.
+  void ReplayBacklog();
 
   CellBuffer cells_;
   ConsoleListener* listener_ = nullptr;
@@ -106,6 +147,10 @@ class TextConsole {
   std::uint64_t generation_ = 0;
   const char* streamRun_ = nullptr;
   std::size_t streamRunLength_ = 0;
+  EchoBacklog backlog_;
+  bool backlogLive_ = false;               // the cursor is where the backlog's lines leave it
+  mutable bool backlogAtBottom_ = false;   // known: those lines end on the bottom row
+  bool applying_ = false;
 };
 
 }  // namespace korvelt

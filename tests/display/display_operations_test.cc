@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,12 @@ class DisplayOperationsTest : public ::testing::Test {
     ShowBulletinNumber(console_, bulletinNumber);
     return RestoreEchoRow(console_, row);
   }
+  // The echo keeps views of its lines until the screen is looked at, so the lines stay here.
   void Echo(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) EchoLine(console_, line);
+    for (const std::string& line : lines) EchoLine(console_, echoed_.emplace_back(line));
   }
 
+  std::deque<std::string> echoed_;
   TextConsole console_;
 };
 
@@ -282,7 +285,7 @@ TEST_F(DisplayOperationsTest, FileHundredNameGoesOverTheRuleAndOutlivesTheClear)
 TEST_F(DisplayOperationsTest, EchoAndListingScrollInsideTheEchoWindow) {
   DrawFrame(console_, "NOCALL", "");
   EXPECT_FALSE(SingleFilePass(1));
-  for (int line = 1; line <= 17; ++line) EchoLine(console_, "line " + std::to_string(line));
+  for (int line = 1; line <= 17; ++line) Echo({"line " + std::to_string(line)});
   for (int row = 5; row <= 19; ++row) {
     EXPECT_EQ(golden::RowText(console_.cells(), row), "line " + std::to_string(row - 2));
   }
@@ -382,7 +385,7 @@ TEST_F(DisplayOperationsTest, EchoedLongLinesTabsAndFormFeedsStayInTheEchoWindow
   EXPECT_EQ(golden::RowText(console_.cells(), 5), std::string(80, 'x'));
   EXPECT_EQ(golden::RowText(console_.cells(), 6), "y");
   ExpectCursor(7, 1);
-  EchoLine(console_, std::string(80, 'z'));
+  Echo({std::string(80, 'z')});
   ExpectCursor(8, 1);
   EchoLine(console_, "\tX");
   EXPECT_EQ(console_.cells().At(8, 9).byte, 'X');

@@ -1,8 +1,10 @@
-// The echo of a run of lines at once must leave the console exactly as the lines echoed one by
-// one: the cells with their colours, the cursor, and the bells.
+// The echo may keep lines back and write only those that can still be seen. Whatever it keeps
+// back, the console must end exactly as when every line is written at once: the cells with
+// their colours, the cursor, and the bells.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,41 +31,63 @@ std::string State(const TextConsole& console, const BellCounter& bells) {
     }
   }
   state += " cursor " + std::to_string(console.cursorRow()) + "," + std::to_string(console.cursorColumn());
+  state += " row " + std::to_string(console.CursorRow());
   state += " bells " + std::to_string(bells.bells);
   return state;
 }
 
-TEST(EchoLinesTest, SameScreenAsLineByLine) {
-  std::uint64_t seed = 99;
-  auto next = [&seed](std::uint64_t below) {
-    seed = seed * 6364136223846793005u + 1442695040888963407u;
-    return (seed >> 33) % below;
-  };
-  auto line = [&] {
-    std::string text(next(10) == 0 ? 80 + next(30) : next(81), 'x');
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : seed_(seed) {}
+  std::uint64_t Below(std::uint64_t bound) {
+    seed_ = seed_ * 6364136223846793005u + 1442695040888963407u;
+    return (seed_ >> 33) % bound;
+  }
+
+  /// A line of an export: mostly text, some tabs, now and then a control byte or a line longer
+  /// than a row. No CR, LF or NUL (they end or leave a line); a run of lines also has no byte
+  /// that rings or moves the cursor up.
+  std::string Line(bool inRun) {
+    std::string text(Below(10) == 0 ? 80 + Below(30) : Below(81), 'x');
     for (char& byte : text) {
-      const auto pick = next(100);
-      byte = pick < 3 ? '\t' : pick < 4 ? static_cast<char>(next(0x20)) : static_cast<char>(0x20 + next(0xE0));
+      const auto pick = Below(100);
+      byte = pick < 3   ? '\t'
+             : pick < 4 ? static_cast<char>(Below(0x20))
+                        : static_cast<char>(0x20 + Below(0xE0));
       if (byte == '\r' || byte == '\n' || byte == '\0') byte = 'y';
+      if (inRun && (byte == 0x07 || byte == 0x0B || byte == 0x0C || byte == 0x1D || byte == 0x1E)) {
+        byte = 'z';
+      }
     }
     return text;
-  };
+  }
+  std::string PlainLine() { return std::string(Below(81), static_cast<char>('a' + Below(26))); }
+
+ private:
+  std::uint64_t seed_;
+};
+
+// Both consoles get the frame and the status row of a run.
+void StartRun(TextConsole& console) {
+  DrawFrame(console, "NOCALL", " @ NLD");
+  ShowFileName(console, "01");
+  ShowBulletinNumber(console, 1);
+}
+
+TEST(EchoLinesTest, SameScreenAsLineByLine) {
+  Random random(99);
   for (int round = 0; round < 400; ++round) {
     TextConsole one, all;
     BellCounter oneBells, allBells;
     one.SetListener(&oneBells);
     all.SetListener(&allBells);
-    // A frame, then the echo window with a cursor somewhere in it and old text on its rows.
-    for (TextConsole* console : {&one, &all}) {
-      DrawFrame(*console, "NOCALL", " @ NLD");
-      ShowFileName(*console, "01");
-      ShowBulletinNumber(*console, 1);
-    }
-    const int startRow = kEchoTop + static_cast<int>(next(kEchoBottom - kEchoTop + 1));
+    std::deque<std::string> kept;
+    const int startRow = kEchoTop + static_cast<int>(random.Below(kEchoBottom - kEchoTop + 1));
     std::vector<std::string> old;
-    for (int i = 0; i < 20; ++i) old.push_back(line());
+    for (int i = 0; i < 20; ++i) old.push_back(random.Line(false));
     for (TextConsole* console : {&one, &all}) {
-      for (const auto& text : old) EchoLine(*console, text);
+      StartRun(*console);
+      for (const auto& text : old) console->WriteText(text, true);
       // As when a second batch file's echo starts at the top: old text on every row below.
       for (int row = kEchoTop; row <= kEchoBottom; ++row) {
         ASSERT_TRUE(console->MoveCursor(row, 1));
@@ -72,16 +96,64 @@ TEST(EchoLinesTest, SameScreenAsLineByLine) {
       ASSERT_TRUE(RestoreEchoRow(*console, startRow));
     }
     // Mostly plain lines, so that long runs decide the window on their own.
-    const bool plain = next(2) == 0;
-    std::string run;
-    const auto count = next(70);
+    const bool plain = random.Below(2) == 0;
+    std::string& run = kept.emplace_back();
+    const auto count = random.Below(70);
     for (std::uint64_t i = 0; i < count; ++i) {
-      std::string text = plain ? std::string(next(81), static_cast<char>('a' + next(26))) : line();
+      std::string text = plain ? random.PlainLine() : random.Line(true);
       run += text + "\r\n";
-      EchoLine(one, text);
+      one.WriteText(text, true);
     }
     EchoLines(all, run);
     ASSERT_EQ(State(all, allBells), State(one, oneBells)) << "round " << round << ", " << count << " lines";
+  }
+}
+
+// The run's own order: the status row before each bulletin, single lines and runs of lines,
+// sometimes a line that rings or moves the cursor up. The echo looks at nothing in between;
+// the other console is written at once, and both are compared now and then.
+TEST(EchoLinesTest, KeptBackAcrossStatusUpdatesAndStillTheSameScreen) {
+  Random random(7);
+  for (int round = 0; round < 60; ++round) {
+    TextConsole eager, lazy;
+    BellCounter eagerBells, lazyBells;
+    eager.SetListener(&eagerBells);
+    lazy.SetListener(&lazyBells);
+    StartRun(eager);
+    StartRun(lazy);
+    std::deque<std::string> kept;
+    const bool batch = random.Below(2) == 0;
+    const bool longRuns = random.Below(2) == 0;
+    for (std::uint64_t bulletin = 1; bulletin <= 60; ++bulletin) {
+      for (TextConsole* console : {&eager, &lazy}) {
+        const int row = SaveEchoRow(*console);
+        if (!batch) ShowFileName(*console, "01");
+        ShowBulletinNumber(*console, bulletin);
+        (void)RestoreEchoRow(*console, row);
+      }
+      const auto pieces = 1 + random.Below(6);
+      for (std::uint64_t piece = 0; piece < pieces; ++piece) {
+        if (random.Below(3) == 0) {
+          const std::string& line = kept.emplace_back(random.Line(false));
+          eager.WriteText(line, true);
+          EchoLine(lazy, line);
+          continue;
+        }
+        std::string& run = kept.emplace_back();
+        const auto count = random.Below(longRuns ? 60 : 8);
+        for (std::uint64_t i = 0; i < count; ++i) {
+          std::string text = random.Below(4) == 0 ? random.Line(true) : random.PlainLine();
+          eager.WriteText(text, true);
+          run += text + "\r\n";
+        }
+        EchoLines(lazy, run);
+      }
+      if (random.Below(10) == 0) {
+        ASSERT_EQ(State(lazy, lazyBells), State(eager, eagerBells))
+            << "round " << round << ", bulletin " << bulletin;
+      }
+    }
+    ASSERT_EQ(State(lazy, lazyBells), State(eager, eagerBells)) << "round " << round;
   }
 }
 
