@@ -1,12 +1,15 @@
 // The bytes drive a sequence of console operations: windows, cursor moves (valid or not),
-// colours, clears and texts of any bytes, with and without a line end. After every operation the
-// console must equal a reference that applies the writing rules one byte at a time, with no runs,
-// pieces or rotated rows; a WriteText must keep the cursor in its window and every row outside
-// the window as it was.
+// colours, clears, texts of any bytes, with and without a line end, and echoed lines, alone or
+// in runs, that the console may keep back. Whenever the fuzzer looks (after about half the
+// operations, so that echoed lines can wait across others) the console must equal a reference
+// that applies the writing rules one byte at a time, with no runs, pieces, rotated rows or
+// backlog; a WriteText must keep the cursor in its window and every row outside it as it was.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -268,12 +271,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RecordingListener* listener = (bytes.Next() & 1) != 0 ? &recorder : nullptr;
   console.SetListener(listener);
 
+  // The runs of echoed lines are made here and must outlive the console's views of them.
+  std::deque<std::string> runs;
   Screen before = Snapshot(console);
+  int cursorRowBefore = console.cursorRow();
+  int cursorColumnBefore = console.cursorColumn();
+  std::uint64_t generationBefore = console.generation();
+  bool lookedLast = true;  // the step before looked, so `before` is the screen this step found
   while (!bytes.empty()) {
-    const int cursorRowBefore = console.cursorRow();
-    const int cursorColumnBefore = console.cursorColumn();
-    const std::uint64_t generationBefore = console.generation();
-    const int operation = bytes.Next() % 10;
+    const int step = bytes.Next();
+    const int operation = step % 13;
+    const bool look = (step & 0x40) == 0 || bytes.empty();
     if (operation < 5) {
       const int control = bytes.Next();
       const bool endLine = (control & 1) != 0;
@@ -283,8 +291,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string_view text = bytes.Take(length);
       console.WriteText(text, endLine);
       reference.WriteText(text, endLine);
-      CheckCursorInWindow(console);
-      CheckOutsideUnchanged(console, before, Snapshot(console));
     } else if (operation == 5) {
       const int first = bytes.Next() % kRows + 1;
       const int second = bytes.Next() % kRows + 1;
@@ -309,20 +315,54 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (operation == 8) {
       console.ClearTextWindow();
       reference.ClearTextWindow();
-    } else if ((bytes.Next() & 1) != 0) {
-      console.SpanWholeScreen();
-      reference.SpanWholeScreen();
+    } else if (operation == 9) {
+      if ((bytes.Next() & 1) != 0) {
+        console.SpanWholeScreen();
+        reference.SpanWholeScreen();
+      } else {
+        console.ResumeStreaming();
+        reference.ResumeStreaming();
+      }
+    } else if (operation == 10) {
+      const std::string_view line = bytes.Take(static_cast<std::size_t>(bytes.Next() % 100));
+      console.EchoLater(line);
+      reference.WriteText(line, true);
+    } else if (operation == 11) {
+      // A run as the export gives it: lines of up to 100 bytes without CR, LF, NUL, the bell or
+      // a byte that moves the cursor up.
+      std::string& run = runs.emplace_back();
+      for (int count = bytes.Next() % 40; count > 0; --count) {
+        std::string line(bytes.Take(static_cast<std::size_t>(bytes.Next() % 100)));
+        for (char& byte : line) {
+          if (byte == '\r' || byte == '\n' || byte == '\0' || byte == 0x07 || byte == 0x0B ||
+              byte == 0x0C || byte == 0x1D || byte == 0x1E) {
+            byte = 'a';
+          }
+        }
+        reference.WriteText(line, true);
+        run += line + "\r\n";
+      }
+      console.EchoLinesLater(run);
     } else {
-      console.ResumeStreaming();
-      reference.ResumeStreaming();
+      Check(console.CursorRow() == reference.CursorRow(), "CursorRow differs from the rules");
+    }
+    if (!look) {
+      lookedLast = false;
+      continue;
     }
     const Screen after = Snapshot(console);
     CheckSame(console, after, reference, listener);
+    CheckCursorInWindow(console);
+    if (lookedLast && operation < 5) CheckOutsideUnchanged(console, before, after);
     const bool changed = after != before || console.cursorRow() != cursorRowBefore ||
                          console.cursorColumn() != cursorColumnBefore;
     Check(!changed || console.generation() > generationBefore,
           "a change of the cells or the cursor left the generation as it was");
     before = after;
+    cursorRowBefore = console.cursorRow();
+    cursorColumnBefore = console.cursorColumn();
+    generationBefore = console.generation();
+    lookedLast = true;
   }
   return 0;
 }

@@ -58,14 +58,18 @@ constexpr std::size_t kLargeStretchBlocks = 16;
 constexpr std::size_t kSmallStretchBlocks = 3;
 constexpr std::size_t kOffsetBias = 32768;
 
-/// A screen whose only part in the transfer is whether it shows the echo.
+/// A screen whose only part in the transfer is whether it shows the echo, and, when given the
+/// console, looking at it after every line, so that it keeps no line back.
 class SilentScreen : public ScreenOutput {
  public:
-  explicit SilentScreen(bool showsEcho) : showsEcho_(showsEcho) {}
+  explicit SilentScreen(bool showsEcho, const TextConsole* looksAt = nullptr)
+      : showsEcho_(showsEcho), looksAt_(looksAt) {}
   void StreamText(std::string_view) override {}
   void StreamLineEnd() override {}
   void Bell() override {}
-  void Tick() override {}
+  void Tick() override {
+    if (looksAt_ != nullptr) (void)looksAt_->cells();
+  }
   void Flush() override {}
   void ShowFinalScreen() override {}
   void Close() override {}
@@ -73,7 +77,23 @@ class SilentScreen : public ScreenOutput {
 
  private:
   bool showsEcho_;
+  const TextConsole* looksAt_;
 };
+
+/// Every cell with its colour, and the cursor.
+std::string ConsoleState(const TextConsole& console) {
+  std::string state;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell cell = console.cells().At(row, column);
+      state.push_back(static_cast<char>(cell.byte));
+      state.push_back(static_cast<char>(cell.colour));
+    }
+  }
+  state.push_back(static_cast<char>(console.cursorRow()));
+  state.push_back(static_cast<char>(console.cursorColumn()));
+  return state;
+}
 
 struct Input {
   std::string exportBytes;
@@ -324,16 +344,24 @@ void CheckHeap(const std::optional<std::size_t>& baseline) {
   Check(*now - *baseline <= kHeapAllowance, "the transfer holds more than a line of the export");
 }
 
+struct TransferResult {
+  std::string written;
+  std::string console;  // ConsoleState at the end
+};
+
 /// Transfers bulletins until the export ends, call by call as the reference says, and gives
-/// the import file's bytes.
-std::string Transfer(const Input& input, const ExpectedRun& expected) {
+/// the import file's bytes. A screen that shows the echo finds the console cleared, so that the
+/// echo may keep lines back, unless lookEveryLine.
+TransferResult Transfer(const Input& input, const ExpectedRun& expected, bool lookEveryLine) {
   const int importFd = memfd_create("import", MFD_CLOEXEC);
   Check(importFd >= 0, "memfd_create failed");
   const std::optional<std::size_t> baseline = HeapInUse();
+  TransferResult result;
   {
     ExportReader reader(testing::MemoryInput(input.exportBytes));
     TextConsole console;
-    SilentScreen screen(input.screen == 1);
+    if (input.screen == 1) console.ClearTextWindow();
+    SilentScreen screen(input.screen == 1, lookEveryLine ? &console : nullptr);
     BulletinTransfer transfer(reader, console, input.screen == 0 ? nullptr : &screen);
     OutputFile importFile(dup(importFd), "\\TEMP\\IMPORT01.FBB");
     transfer.SetImportFile(&importFile);
@@ -355,10 +383,11 @@ std::string Transfer(const Input& input, const ExpectedRun& expected) {
       }
     }
     importFile.Close();
+    result.console = ConsoleState(console);
   }
-  std::string written = ReadBack(importFd);
+  result.written = ReadBack(importFd);
   close(importFd);
-  return written;
+  return result;
 }
 
 void CheckImportFile(std::string_view written, const Input& input, const ExpectedRun& expected) {
@@ -381,7 +410,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ReferenceLines reference = ReadByRules(input.exportBytes);
   CheckReader(input.exportBytes, reference);
   const ExpectedRun expected = ReferenceTransfer(reference, input.sbLine).Run();
-  const std::string written = Transfer(input, expected);
-  CheckImportFile(written, input, expected);
+  const TransferResult result = Transfer(input, expected, false);
+  CheckImportFile(result.written, input, expected);
+  if (input.screen == 1) {
+    Check(Transfer(input, expected, true).console == result.console,
+          "the echo kept back leaves another screen than the echo line by line");
+  }
   return 0;
 }

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "conversion/import_record.h"
+#include "display/display_operations.h"
 #include "platform/dos_failure.h"
 #include "support/temp_drive.h"
 
@@ -199,6 +202,78 @@ TEST(BulletinTransferTest, BulkCopyGivesTheSameBytesAsLineByLine) {
   std::string big;
   while (big.size() < 3 * ExportReader::kBlockSize) big += kMarker + "\r\n" + kHeaders + "Subject:T\r\nsep\r\n" + std::string(next() % 300, 'b') + "\r\nline\r\n";
   EXPECT_EQ(TransferAll(big, &unechoed), TransferAll(big, nullptr));
+}
+
+/// A screen that shows the echo and, when asked, looks at the console after every line, so
+/// that the console never keeps a line back.
+class LookingScreen : public UnechoedScreen {
+ public:
+  LookingScreen(const TextConsole& console, bool lookEveryLine)
+      : console_(console), lookEveryLine_(lookEveryLine) {}
+  void Tick() override {
+    if (lookEveryLine_) (void)console_.cells();
+  }
+  bool ShowsEchoedLines() const override { return true; }
+
+ private:
+  const TextConsole& console_;
+  bool lookEveryLine_;
+};
+
+/// The console after a run's worth of bulletins with the status row updated before each, as
+/// the run does it: every cell with its colour, and the cursor.
+std::string EchoedScreen(std::string_view exportBytes, bool lookEveryLine) {
+  ExportReader reader(testing::MemoryInput(exportBytes));
+  TextConsole console;
+  DrawFrame(console, "NOCALL", " @ NLD");
+  LookingScreen screen(console, lookEveryLine);
+  std::string state;
+  {
+    BulletinTransfer transfer(reader, console, &screen);
+    OutputFile file(open("/dev/null", O_WRONLY | O_CLOEXEC), "\\NUL");
+    transfer.SetImportFile(&file);
+    for (std::uint64_t bulletin = 1;; ++bulletin) {
+      const int row = SaveEchoRow(console);
+      ShowFileName(console, "01");
+      ShowBulletinNumber(console, bulletin);
+      (void)RestoreEchoRow(console, row);
+      if (transfer.TransferBulletin(kSb) == Outcome::kExportEnded) break;
+    }
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell cell = console.cells().At(row, column);
+      state.push_back(static_cast<char>(cell.byte));
+      state.push_back(static_cast<char>(cell.colour));
+    }
+  }
+  return state + " cursor " + std::to_string(console.cursorRow()) + "," +
+         std::to_string(console.cursorColumn());
+}
+
+TEST(BulletinTransferTest, EchoKeptBackGivesTheScreenOfAnEchoLineByLine) {
+  // Bodies of plain lines with now and then a line that wraps, rings, moves the cursor up, holds
+  // a NUL or a lone LF, over several of the reader's blocks, so that lines kept back must be used
+  // up before their block is read over, and lines that span two blocks come from the reader's
+  // own line buffer.
+  const std::string odd[] = {std::string(100, 'w'), "ring\x07", "up\x1E\x1Eup", "home\x0Bhome",
+                             "ff\x0C", "nul\0nul", "lf\nlf", "\ttab\tbed\t", std::string(2000, 'q')};
+  std::uint64_t seed = 4242;
+  auto next = [&seed](std::uint64_t below) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return (seed >> 33) % below;
+  };
+  for (int round = 0; round < 4; ++round) {
+    std::string bytes;
+    while (bytes.size() < 3 * ExportReader::kBlockSize + next(1000)) {
+      bytes += kMarker + "\r\n" + kHeaders + "Subject:Title " + std::to_string(next(1000)) + "\r\nsep\r\n";
+      for (auto lines = next(round < 2 ? 40 : 4); lines > 0; --lines) {
+        bytes += next(30) == 0 ? odd[next(std::size(odd))] : std::string(next(81), static_cast<char>('a' + next(26)));
+        bytes += "\r\n";
+      }
+    }
+    EXPECT_EQ(EchoedScreen(bytes, false), EchoedScreen(bytes, true)) << "round " << round;
+  }
 }
 
 }  // namespace
