@@ -12,8 +12,11 @@ namespace {
 
 constexpr std::ptrdiff_t kChunk = 64;
 
+// rare: what breaks a run wherever it stands, NUL (for the echo, also the bytes it cannot take
+// in a run) and the marker's first byte right after an LF. The byte before the chunk must be
+// readable; at the start of a scan it may be anything, so the start is checked on its own.
 struct ChunkMasks {
-  std::uint64_t cr, lf, nul, marker;  // nul: also the bytes that the echo cannot take in a run
+  std::uint64_t cr, lf, rare;
 };
 
 // The echo of a run of lines cannot ring the bell or move the cursor up.
@@ -26,27 +29,31 @@ std::uint64_t BitsBelow(std::ptrdiff_t count) {
 #if defined(__x86_64__)
 namespace sse2 {
 template <bool kForEcho>
+__m128i Stops(__m128i v) {
+  __m128i hits = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+  if constexpr (kForEcho) {
+    for (char awkward : kAwkwardForEcho) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(awkward)));
+  }
+  return hits;
+}
+
+std::uint64_t Bits16(__m128i hits, int shift) {
+  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << shift;
+}
+
+__m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+template <bool kForEcho>
 ChunkMasks Masks(const char* p) {
   ChunkMasks m{};
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128(),
-                marker = _mm_set1_epi8('\xC4');
-  auto stops = [&](__m128i v) {
-    __m128i hits = _mm_cmpeq_epi8(v, nul);
-    if constexpr (kForEcho) {
-      for (char awkward : kAwkwardForEcho) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(awkward)));
-    }
-    return hits;
-  };
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), marker = _mm_set1_epi8('\xC4');
   for (int i = 0; i < 4; ++i) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const int shift = 16 * i;
-    auto bits = [&](__m128i hits) {
-      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << shift;
-    };
-    m.cr |= bits(_mm_cmpeq_epi8(v, cr));
-    m.lf |= bits(_mm_cmpeq_epi8(v, lf));
-    m.nul |= bits(stops(v));
-    m.marker |= bits(_mm_cmpeq_epi8(v, marker));
+    const __m128i v = Load(p + 16 * i);
+    const __m128i lineStart = _mm_cmpeq_epi8(Load(p + 16 * i - 1), lf);
+    m.cr |= Bits16(_mm_cmpeq_epi8(v, cr), 16 * i);
+    m.lf |= Bits16(_mm_cmpeq_epi8(v, lf), 16 * i);
+    const __m128i markers = _mm_and_si128(lineStart, _mm_cmpeq_epi8(v, marker));
+    m.rare |= Bits16(_mm_or_si128(Stops<kForEcho>(v), markers), 16 * i);
   }
   return m;
 }
@@ -83,18 +90,20 @@ __m256i Stops(__m256i v, std::false_type /*forEcho*/) {
   return _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
 }
 
+__m256i Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
 template <bool kForEcho>
 ChunkMasks Masks(const char* p) {
   ChunkMasks m{};
   const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'),
                 marker = _mm256_set1_epi8('\xC4');
   for (int i = 0; i < 2; ++i) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
-    const int shift = 32 * i;
-    m.cr |= Bits32(_mm256_cmpeq_epi8(v, cr), shift);
-    m.lf |= Bits32(_mm256_cmpeq_epi8(v, lf), shift);
-    m.nul |= Bits32(Stops(v, std::bool_constant<kForEcho>{}), shift);
-    m.marker |= Bits32(_mm256_cmpeq_epi8(v, marker), shift);
+    const __m256i v = Load(p + 32 * i);
+    const __m256i lineStart = _mm256_cmpeq_epi8(Load(p + 32 * i - 1), lf);
+    m.cr |= Bits32(_mm256_cmpeq_epi8(v, cr), 32 * i);
+    m.lf |= Bits32(_mm256_cmpeq_epi8(v, lf), 32 * i);
+    const __m256i markers = _mm256_and_si256(lineStart, _mm256_cmpeq_epi8(v, marker));
+    m.rare |= Bits32(_mm256_or_si256(Stops(v, std::bool_constant<kForEcho>{}), markers), 32 * i);
   }
   return m;
 }
@@ -112,15 +121,13 @@ ChunkMasks Masks(const char* p) {
   ChunkMasks m{};
   for (int i = 0; i < kChunk; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
+    bool stop = p[i] == '\0';
+    if constexpr (kForEcho) {
+      for (char awkward : kAwkwardForEcho) stop = stop || p[i] == awkward;
+    }
+    if (stop || (p[i] == '\xC4' && p[i - 1] == '\n')) m.rare |= bit;
     if (p[i] == '\r') m.cr |= bit;
     if (p[i] == '\n') m.lf |= bit;
-    if (p[i] == '\0') m.nul |= bit;
-    if constexpr (kForEcho) {
-      for (char awkward : kAwkwardForEcho) {
-        if (p[i] == awkward) m.nul |= bit;
-      }
-    }
-    if (p[i] == '\xC4') m.marker |= bit;
   }
   return m;
 }
