@@ -334,9 +334,10 @@ std::string ReadBack(int fd) {
   }
 }
 
-// The reader's block, the import file's buffer, the reader's line, syncLine and some slack.
+// The reader's block, the import file's two buffers (one is written while the other fills), the
+// reader's line, syncLine and some slack.
 constexpr std::size_t kHeapAllowance =
-    ExportReader::kBlockSize + OutputFile::kBufferSize + 4 * kMaxLine + 65536;
+    ExportReader::kBlockSize + 2 * OutputFile::kBufferSize + 4 * kMaxLine + 65536;
 
 void CheckHeap(const std::optional<std::size_t>& baseline) {
   const std::optional<std::size_t> now = HeapInUse();

@@ -23,9 +23,14 @@ class EchoBacklog {
     std::size_t offset = 0;
   };
 
-  EchoBacklog() { pieces_.reserve(1024); }
+  /// So many pieces at most, so that a block of short lines that each come alone does not make
+  /// the backlog grow: a full one is applied.
+  static constexpr std::size_t kMaxPieces = 1024;
+
+  EchoBacklog() { pieces_.reserve(kMaxPieces); }
 
   bool empty() const { return pieces_.empty(); }
+  bool full() const { return pieces_.size() >= kMaxPieces; }
   int top() const { return top_; }
   int bottom() const { return bottom_; }
   int startRow() const { return startRow_; }

@@ -219,7 +219,7 @@ void TextConsole::EchoLinesLater(std::string_view lines) {
 
 bool TextConsole::JoinBacklog() {
   if (streaming_ || applying_) return false;
-  if (!backlog_.empty()) return backlogLive_ && colour_ == backlog_.colour();
+  if (!backlog_.empty()) return backlogLive_ && colour_ == backlog_.colour() && !backlog_.full();
   if (cursorColumn_ != 1) return false;
   backlog_.Start(windowTop_, windowBottom_, cursorRow_, colour_);
   backlogLive_ = true;

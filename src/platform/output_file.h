@@ -1,6 +1,8 @@
-// A file open for sequential writing, with a large buffer of its own. After a failed write the
-// buffer is dropped: what could not be written is lost to the full disk anyway, and closing the
-// file afterwards must not fail a second time.
+// A file open for sequential writing, with a large buffer of its own. A full buffer is written
+// on a thread of its own while a second one fills, so a failed write shows at the next hand-over
+// or at the closing. After a failed write the buffered bytes are dropped: what could not be
+// written is lost to the full disk anyway, and closing the file afterwards must not fail a second
+// time.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/background_writer.h"
 
 namespace korvelt {
 
@@ -52,14 +56,20 @@ class OutputFile {
 
  private:
   void Flush();
-  /// Writes the buffer and then `extra`; the buffer is empty afterwards, also on failure.
+  /// Hands the full buffer to the writer and goes on with the spare one.
+  void HandOver();
+  /// Writes the buffer and then `extra`, after what was handed over; the buffer is empty
+  /// afterwards, also on failure.
   void Send(std::string_view extra);
+  [[noreturn]] void Fail(int error);
   void CloseQuietly() noexcept;
 
   int fd_ = -1;
   std::string dosPath_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::unique_ptr<char[]> spare_;  // the buffer being written, or free
+  std::unique_ptr<BackgroundWriter> writer_;
 };
 
 }  // namespace korvelt

@@ -109,8 +109,12 @@ TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
     std::size_t lines, length, failingLine;
     const char* report;
   } cases[] = {
-      // Two lines of 600 KiB: the second overflows the buffer, whose write fails.
-      {"at a write", 3, 600 * 1024, 2, "Disk full writing \\\\TEMP\\\\IMPORT01\\.FBB at line 2"},
+      // Lines of 600 KiB: the second overflows the buffer, which is handed over and fails to
+      // be written; the hand-over at the third tells.
+      {"at a write", 3, 600 * 1024, 3, "Disk full writing \\\\TEMP\\\\IMPORT01\\.FBB at line 3"},
+      // With no hand-over after the failed one, the closing tells.
+      {"at closing after a hand-over", 2, 600 * 1024, 0,
+       "Disk full writing \\\\TEMP\\\\IMPORT01\\.FBB at closing"},
       // Less than a buffer: the failure comes when closing, and only once.
       {"at closing", 10, 998, 0, "Disk full writing \\\\TEMP\\\\IMPORT01\\.FBB at closing"},
   };
