@@ -82,7 +82,12 @@ bool ConversionRun::BatchPass() {
 
 bool ConversionRun::SingleFilePass() {
   const int row = SaveEchoRow(console_);
-  ShowFileName(console_, FileNumberText(fileNumber_));
+  // One file for the whole run: its name, once on the status row, stays there. Showing it
+  // again before each bulletin would change nothing that the next status update leaves.
+  if (!fileNameShown_) {
+    ShowFileName(console_, FileNumberText(fileNumber_));
+    fileNameShown_ = true;
+  }
   ShowBulletinNumber(console_, bulletinNumber_);
   // The first pass finds the cursor below the echo window; the echo then starts at its top.
   (void)RestoreEchoRow(console_, row);

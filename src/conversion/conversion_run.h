@@ -57,6 +57,7 @@ class ConversionRun {
 
   std::uint64_t bulletinNumber_ = 1;
   int fileNumber_ = 1;
+  bool fileNameShown_ = false;  // single-file mode
   std::optional<ExportReader> export_;
   std::optional<BulletinTransfer> transfer_;
   OutputFile importFile_;

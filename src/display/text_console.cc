@@ -118,13 +118,16 @@ bool TextConsole::WriteExpanded(std::string_view text) {
 
 void TextConsole::WriteText(std::string_view text, bool endLine) {
   if (text.empty() && !endLine) return;
-  if (!backlog_.empty() && !PassesBacklog(text, endLine)) Settle();
-  // Nearly every echoed line: it fits the rest of the row and needs no rule but tab stops.
-  if (text.size() <= static_cast<std::size_t>(ColumnsLeft()) && WriteFitting(text)) {
+  // Nearly every echoed line: it fits the rest of the row and needs no rule but tab stops. On
+  // a row that a backlog does not reach, it goes in beside the backlog.
+  const bool fits = text.size() <= static_cast<std::size_t>(ColumnsLeft());
+  if (!backlog_.empty() && !(fits && PassesBacklog(endLine))) Settle();
+  if (fits && WriteFitting(text)) {
     if (endLine) LineEnd();
     ++generation_;
     return;
   }
+  Settle();  // the byte rules may reach any row of the window
   // A text that fits a row never starts in the middle of one and breaks.
   if (text.size() > static_cast<std::size_t>(ColumnsLeft()) && cursorColumn_ != 1) LineEnd();
   WriteBytes(text);
@@ -236,12 +239,10 @@ bool TextConsole::BacklogEndsAtBottom() const {
   return backlogAtBottom_;
 }
 
-bool TextConsole::PassesBacklog(std::string_view text, bool endLine) const {
+bool TextConsole::PassesBacklog(bool endLine) const {
   if (backlogLive_ || streaming_ || applying_) return false;
   if (cursorRow_ >= backlog_.top() && cursorRow_ <= backlog_.bottom()) return false;
-  // One piece on the cursor's row, and a line end that does not scroll.
-  return text.size() <= static_cast<std::size_t>(ColumnsLeft()) && !HasControlByte(text) &&
-         !(endLine && cursorRow_ == windowBottom_);
+  return !(endLine && cursorRow_ == windowBottom_);  // a line end that scrolls reaches it
 }
 
 void TextConsole::ApplyBacklog() {

@@ -128,9 +128,9 @@ class TextConsole {
   bool JoinBacklog();
   /// True when the backlog's lines leave the cursor on its window's bottom row, column 1.
   bool BacklogEndsAtBottom() const;
-  /// True when writing the text at the cursor changes no row of a backlog that the cursor has
-  /// left, so that the backlog may stay.
-  bool PassesBacklog(std::string_view text, bool endLine) const;
+  /// True when a text that fits the rest of the cursor's row in one piece, written there,
+  /// changes no row of a backlog that the cursor has left, so that the backlog may stay.
+  bool PassesBacklog(bool endLine) const;
   void ApplyBacklog();
   /// The backlog's lines, from the state it started in: of a run of lines that each fit a row,
   /// long enough to have scrolled every row of the window, only the last rows are written.
