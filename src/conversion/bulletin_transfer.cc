@@ -22,14 +22,29 @@ BulletinTransfer::~BulletinTransfer() {
   exportReader_.SetBeforeOverwrite(nullptr);
 }
 
-void BulletinTransfer::WriteLine(std::string_view line) {
+void BulletinTransfer::WriteLine(std::string_view line) { WriteLine(line, false); }
+
+void BulletinTransfer::WriteLine(std::string_view line, bool quiet) {
   if (importFile_ == nullptr) {
     throw DosFailure("Bad file number", "writing", "(no import file is open)");
   }
   importFile_->WriteLine(line);
   if (!echo_) return;
-  EchoLine(console_, line);
+  if (quiet) {
+    console_.EchoQuietLater(line);
+  } else {
+    EchoLine(console_, line);
+  }
   if (screen_ != nullptr) screen_->Tick();
+}
+
+bool BulletinTransfer::IsQuietSbLine(std::string_view sbLine) {
+  // The run gives the same SB line every time: its bytes are looked at once.
+  if (sbLine != quietSbLine_) {
+    if (TextConsole::RingsOrMovesUp(sbLine)) return false;
+    quietSbLine_.assign(sbLine);
+  }
+  return true;
 }
 
 void BulletinTransfer::WritePlainLines(std::string_view lines) {
@@ -58,7 +73,7 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin(std::string_view sb
     const auto subject = exportReader_.ReadLine();
     if (!subject) return Outcome::kExportEnded;
     // The subject's view lasts only to the next read, so the title is written first.
-    WriteLine(sbLine);
+    WriteLine(sbLine, IsQuietSbLine(sbLine));
     WriteLine(TitleOf(*subject));
     // Once the SB line is out, the end of the data completes the record instead of cutting it.
     bool ended = !SkipLines(1);
@@ -74,10 +89,10 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin(std::string_view sb
         WriteLine(*body);
       }
     }
-    WriteLine(kEndLine);
+    WriteLine(kEndLine, true);
     return ended ? Outcome::kExportEnded : Outcome::kRecordWritten;
   }
-  WriteLine(kEndLine);
+  WriteLine(kEndLine, true);
   return Outcome::kRecordWritten;
 }
 

@@ -47,6 +47,9 @@ class BulletinTransfer {
  private:
   /// Whole lines as they stand in the export, each ended by CR LF: written and echoed at once.
   void WritePlainLines(std::string_view lines);
+  /// WriteLine; quiet: the line is known to hold no byte that rings or moves the cursor up.
+  void WriteLine(std::string_view line, bool quiet);
+  bool IsQuietSbLine(std::string_view sbLine);
   /// Reads and drops count lines; false when the data ended first.
   bool SkipLines(int count);
 
@@ -56,6 +59,7 @@ class BulletinTransfer {
   bool echo_;
   OutputFile* importFile_ = nullptr;
   std::string syncLine_ = "       ";
+  std::string quietSbLine_;  // the SB line last found to hold no such byte
 };
 
 }  // namespace korvelt

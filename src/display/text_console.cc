@@ -164,10 +164,8 @@ void TextConsole::SpanWholeScreen() {
   windowBottom_ = kScreenRows;
 }
 
-namespace {
 
-/// The bytes that a backlog cannot hold: the bell, and those that move the cursor up or home.
-bool RingsOrMovesUp(std::string_view line) {
+bool TextConsole::RingsOrMovesUp(std::string_view line) {
   if (!HasControlByte(line)) return false;
   for (char byte : line) {
     switch (byte) {
@@ -184,21 +182,22 @@ bool RingsOrMovesUp(std::string_view line) {
   return false;
 }
 
-}  // namespace
-
 void TextConsole::EchoLater(std::string_view line) {
-  if (!RingsOrMovesUp(line)) {
-    if (JoinBacklog()) {
-      backlog_.AddLine(line);
-      ++generation_;
-      return;
-    }
+  if (RingsOrMovesUp(line)) {
     Settle();
-    if (JoinBacklog()) {
-      backlog_.AddLine(line);
-      ++generation_;
-      return;
-    }
+    WriteText(line, true);
+    return;
+  }
+  EchoQuietLater(line);
+}
+
+void TextConsole::EchoQuietLater(std::string_view line) {
+  assert(!RingsOrMovesUp(line));
+  if (!JoinBacklog()) Settle();
+  if (JoinBacklog()) {
+    backlog_.AddLine(line);
+    ++generation_;
+    return;
   }
   WriteText(line, true);
 }

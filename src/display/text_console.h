@@ -64,6 +64,11 @@ class TextConsole {
   /// text written meanwhile on rows outside the echo's window does not make the lines wait
   /// less, nor does a window change when the cursor goes back where the lines left it.
   void EchoLater(std::string_view line);
+  /// EchoLater for a line known to hold no byte that rings the bell or moves the cursor up.
+  void EchoQuietLater(std::string_view line);
+  /// True when the text holds 0x07, 0x0B, 0x0C, 0x1D or 0x1E: the bell, or a byte that moves
+  /// the cursor up or home.
+  static bool RingsOrMovesUp(std::string_view text);
   /// EchoLater for each line, each ended by CR LF and holding no other CR, no LF, NUL, 0x07,
   /// 0x0B, 0x0C, 0x1D or 0x1E (none rings the bell or moves the cursor up).
   void EchoLinesLater(std::string_view lines);
