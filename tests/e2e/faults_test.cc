@@ -125,23 +125,36 @@ TEST(FaultsTest, LineTooLongInABody) {
 }
 
 TEST(FaultsTest, SignalWhileWaitingOnAFifo) {
-  for (const int signalNumber : {SIGINT, SIGTERM}) {
-    testing::TempDrive drive;
-    fs::create_directories(drive / "TEMP");
-    ASSERT_EQ(mkfifo((drive / "TEMP/IMPORT").c_str(), 0600), 0);
-    testing::ProgramProcess process({drive.root(), {}, {}, {}});
-    const int writer = open((drive / "TEMP/IMPORT").c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    const std::string sent = Bulletin("One", {"a"}) + Bulletin("Two", {"b"});
-    ASSERT_EQ(write(writer, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
-    // The program converts what came and then waits for more.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    process.Signal(signalNumber);
-    const auto result = process.Wait();
-    close(writer);
-    EXPECT_EQ(result.signal, signalNumber);
-    EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"),
-              "SB dignet  @ NLD < NOCALL\r\nOne\r\na\r\n/EX\r\nSB dignet  @ NLD < NOCALL\r\nTwo\r\nb\r\n");
+  // A few lines, and megabytes of them, so that buffers of the import file are being written
+  // beside the conversion when the signal comes.
+  const std::string small = Bulletin("One", {"a"}) + Bulletin("Two", {"b"});
+  const std::string large = LargeExport(2500, 20);
+  for (const std::string* sent : {&small, &large}) {
+    // All of it converted, but for the last record's "/EX": that record is still open.
+    std::string expected = Converted(*sent);
+    ASSERT_TRUE(expected.ends_with("/EX\r\n"));
+    expected.resize(expected.size() - 5);
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+      testing::TempDrive drive;
+      fs::create_directories(drive / "TEMP");
+      ASSERT_EQ(mkfifo((drive / "TEMP/IMPORT").c_str(), 0600), 0);
+      testing::ProgramProcess process({drive.root(), {}, {}, {}});
+      const int writer = open((drive / "TEMP/IMPORT").c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(writer, 0);
+      for (std::size_t at = 0; at < sent->size();) {
+        const ssize_t written = write(writer, sent->data() + at, sent->size() - at);
+        ASSERT_GT(written, 0);
+        at += static_cast<std::size_t>(written);
+      }
+      // The program converts what came and then waits for more.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      process.Signal(signalNumber);
+      const auto result = process.Wait();
+      close(writer);
+      EXPECT_EQ(result.signal, signalNumber);
+      EXPECT_TRUE(ReadFile(drive / "TEMP/IMPORT01.FBB") == expected)
+          << sent->size() << " bytes sent, signal " << signalNumber;
+    }
   }
 }
 
