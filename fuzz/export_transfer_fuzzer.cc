@@ -23,6 +23,7 @@
 #include "fuzz_support.h"
 #include "platform/dos_failure.h"
 #include "platform/output_file.h"
+#include "support/console_state.h"
 #include "support/temp_drive.h"
 
 namespace korvelt::fuzz {
@@ -80,20 +81,6 @@ class SilentScreen : public ScreenOutput {
   const TextConsole* looksAt_;
 };
 
-/// Every cell with its colour, and the cursor.
-std::string ConsoleState(const TextConsole& console) {
-  std::string state;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell cell = console.cells().At(row, column);
-      state.push_back(static_cast<char>(cell.byte));
-      state.push_back(static_cast<char>(cell.colour));
-    }
-  }
-  state.push_back(static_cast<char>(console.cursorRow()));
-  state.push_back(static_cast<char>(console.cursorColumn()));
-  return state;
-}
 
 struct Input {
   std::string exportBytes;
@@ -384,7 +371,7 @@ TransferResult Transfer(const Input& input, const ExpectedRun& expected, bool lo
       }
     }
     importFile.Close();
-    result.console = ConsoleState(console);
+    result.console = testing::ConsoleState(console);
   }
   result.written = ReadBack(importFd);
   close(importFd);

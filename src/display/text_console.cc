@@ -193,10 +193,8 @@ void TextConsole::EchoLater(std::string_view line) {
 
 void TextConsole::EchoQuietLater(std::string_view line) {
   assert(!RingsOrMovesUp(line));
-  if (!JoinBacklog()) Settle();
-  if (JoinBacklog()) {
+  if (ReadyForBacklog()) {
     backlog_.AddLine(line);
-    ++generation_;
     return;
   }
   WriteText(line, true);
@@ -206,10 +204,8 @@ void TextConsole::EchoLinesLater(std::string_view lines) {
   if (lines.empty()) return;
   assert(lines.size() >= 2 && lines.substr(lines.size() - 2) == "\r\n");
   assert(!RingsOrMovesUp(lines));
-  if (!JoinBacklog()) Settle();
-  if (JoinBacklog()) {
+  if (ReadyForBacklog()) {
     backlog_.AddLines(lines);
-    ++generation_;
     return;
   }
   for (std::size_t at = 0; at < lines.size();) {
@@ -217,6 +213,14 @@ void TextConsole::EchoLinesLater(std::string_view lines) {
     WriteText(lines.substr(at, cr - at), true);
     at = cr + 2;
   }
+}
+
+bool TextConsole::ReadyForBacklog() {
+  // A backlog that the next line cannot join is applied, and a new one begun.
+  if (!JoinBacklog()) Settle();
+  if (!JoinBacklog()) return false;
+  ++generation_;
+  return true;
 }
 
 bool TextConsole::JoinBacklog() {

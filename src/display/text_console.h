@@ -131,6 +131,8 @@ class TextConsole {
   void FlushStream();
   /// True when the next echoed line may join the backlog, which it starts when there is none.
   bool JoinBacklog();
+  /// JoinBacklog, after applying a backlog that the line cannot join; counts the change.
+  bool ReadyForBacklog();
   /// True when the backlog's lines leave the cursor on its window's bottom row, column 1.
   bool BacklogEndsAtBottom() const;
   /// True when a text that fits the rest of the cursor's row in one piece, written there,

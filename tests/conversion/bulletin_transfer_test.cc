@@ -11,6 +11,7 @@
 #include "conversion/import_record.h"
 #include "display/display_operations.h"
 #include "platform/dos_failure.h"
+#include "support/console_state.h"
 #include "support/temp_drive.h"
 
 namespace korvelt {
@@ -227,7 +228,6 @@ std::string EchoedScreen(std::string_view exportBytes, bool lookEveryLine) {
   TextConsole console;
   DrawFrame(console, "NOCALL", " @ NLD");
   LookingScreen screen(console, lookEveryLine);
-  std::string state;
   {
     BulletinTransfer transfer(reader, console, &screen);
     OutputFile file(open("/dev/null", O_WRONLY | O_CLOEXEC), "\\NUL");
@@ -240,15 +240,7 @@ std::string EchoedScreen(std::string_view exportBytes, bool lookEveryLine) {
       if (transfer.TransferBulletin(kSb) == Outcome::kExportEnded) break;
     }
   }
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell cell = console.cells().At(row, column);
-      state.push_back(static_cast<char>(cell.byte));
-      state.push_back(static_cast<char>(cell.colour));
-    }
-  }
-  return state + " cursor " + std::to_string(console.cursorRow()) + "," +
-         std::to_string(console.cursorColumn());
+  return testing::ConsoleState(console);
 }
 
 TEST(BulletinTransferTest, EchoKeptBackGivesTheScreenOfAnEchoLineByLine) {

@@ -10,6 +10,7 @@
 
 #include "display/display_operations.h"
 #include "display/text_console.h"
+#include "support/console_state.h"
 
 namespace korvelt {
 namespace {
@@ -22,18 +23,8 @@ struct BellCounter : ConsoleListener {
 };
 
 std::string State(const TextConsole& console, const BellCounter& bells) {
-  std::string state;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell cell = console.cells().At(row, column);
-      state.push_back(static_cast<char>(cell.byte));
-      state.push_back(static_cast<char>(cell.colour));
-    }
-  }
-  state += " cursor " + std::to_string(console.cursorRow()) + "," + std::to_string(console.cursorColumn());
-  state += " row " + std::to_string(console.CursorRow());
-  state += " bells " + std::to_string(bells.bells);
-  return state;
+  return testing::ConsoleState(console) + " row " + std::to_string(console.CursorRow()) +
+         " bells " + std::to_string(bells.bells);
 }
 
 class Random {
