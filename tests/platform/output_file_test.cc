@@ -51,6 +51,17 @@ TEST_F(OutputFileTest, LinesOfAnyLengthArriveWholeAndInOrder) {
 TEST_F(OutputFileTest, DestructionWritesWhatIsBuffered) {
   { drive.OpenForWriting("\\temp\\import01.fbb").WriteLine("kept"); }
   EXPECT_EQ(scratch.ReadFile("TEMP/IMPORT01.FBB"), "kept\r\n");
+  // Also with full buffers handed over and still being written.
+  std::string expected;
+  {
+    OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
+    for (int i = 0; expected.size() < 3 * kBuffer; ++i) {
+      const std::string line = "line " + std::to_string(i);
+      file.WriteLine(line);
+      expected += line + "\r\n";
+    }
+  }
+  EXPECT_TRUE(scratch.ReadFile("TEMP/IMPORT01.FBB") == expected);
 }
 
 TEST_F(OutputFileTest, AClosedFileTakesNoLine) {
