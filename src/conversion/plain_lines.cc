@@ -73,18 +73,15 @@ std::uint64_t Bits32(__m256i hits, int shift) {
   return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hits))) << shift;
 }
 
-// NUL and, for the echo, the bytes that ring the bell or move the cursor up: each byte's
-// nibbles pick a bit from two tables, set for both only for those bytes.
+// NUL and, for the echo, the bytes that ring the bell or move the cursor up. A byte picks the
+// table entry of its low nibble, which is the one such byte with that nibble, or 0xFF: only
+// those bytes find themselves (a byte from 0x80 on picks 0).
 __m256i Stops(__m256i v, std::true_type /*forEcho*/) {
-  const __m256i byLow = _mm256_setr_epi8(1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 2, 0,  //
-                                         1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 2, 0);
-  const __m256i byHigh = _mm256_setr_epi8(1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
-                                          1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i low = _mm256_shuffle_epi8(byLow, _mm256_and_si256(v, nibble));
-  const __m256i high = _mm256_shuffle_epi8(byHigh, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
-  const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
-  return _mm256_xor_si256(none, _mm256_set1_epi8(-1));
+  constexpr char kNone = '\xFF';
+  const __m256i byNibble = _mm256_setr_epi8(
+      0x00, kNone, kNone, kNone, kNone, kNone, kNone, 0x07, kNone, kNone, kNone, 0x0B, 0x0C, 0x1D, 0x1E, kNone,
+      0x00, kNone, kNone, kNone, kNone, kNone, kNone, 0x07, kNone, kNone, kNone, 0x0B, 0x0C, 0x1D, 0x1E, kNone);
+  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(byNibble, v), v);
 }
 __m256i Stops(__m256i v, std::false_type /*forEcho*/) {
   return _mm256_cmpeq_epi8(v, _mm256_setzero_si256());

@@ -111,6 +111,33 @@ std::size_t OrdinaryPrefix(std::string_view text) {
 
 bool HasControlByte(std::string_view text) { return OrdinaryPrefix(text) < text.size(); }
 
+bool HasByteBelowBlank(std::string_view text) {
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+#if defined(__SSE2__)
+  if (size >= kBlock) {
+    // Blocks from the front, the last one moved back to end with the text: no byte-wise tail.
+    const __m128i highest = Bytes(0x1F);
+    __m128i below = _mm_setzero_si128();
+    for (std::size_t at = 0;; at += kBlock) {
+      const std::size_t from = std::min(at, size - kBlock);
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+      below = _mm_or_si128(below, _mm_cmpeq_epi8(_mm_min_epu8(block, highest), block));
+      if (from == size - kBlock) break;
+    }
+    return _mm_movemask_epi8(below) != 0;
+  }
+#endif
+  std::size_t at = 0;
+  for (; at + kWord <= size; at += kWord) {
+    if (BelowBlankLanes(LoadLanes(bytes + at)) != 0) return true;
+  }
+  for (; at < size; ++at) {
+    if (static_cast<std::uint8_t>(bytes[at]) < 0x20) return true;
+  }
+  return false;
+}
+
 int ExpandTabs(std::string_view text, int column, char* out) {
   constexpr std::size_t kTabWidth = 8;
   assert(text.size() <= static_cast<std::size_t>(kScreenColumns) && column >= 1);

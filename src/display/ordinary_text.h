@@ -16,6 +16,10 @@ std::size_t OrdinaryPrefix(std::string_view text);
 /// True when the text holds a control byte.
 bool HasControlByte(std::string_view text);
 
+/// True when the text holds a byte below 0x20 (a control byte, or one that shows as a glyph):
+/// a quicker first look than HasControlByte for the texts that have none.
+bool HasByteBelowBlank(std::string_view text);
+
 /// Room that ExpandTabs needs at `out`.
 inline constexpr std::size_t kExpandedRoom = 2 * kScreenColumns;
 

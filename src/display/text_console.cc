@@ -138,7 +138,7 @@ void TextConsole::WriteText(std::string_view text, bool endLine) {
 
 bool TextConsole::FitsOneRow(std::string_view text) {
   if (text.size() > static_cast<std::size_t>(kScreenColumns)) return false;
-  if (!HasControlByte(text)) return true;
+  if (!HasByteBelowBlank(text) || !HasControlByte(text)) return true;
   char expanded[kExpandedRoom];
   return ExpandTabs(text, 1, expanded) >= 0;
 }
@@ -166,7 +166,7 @@ void TextConsole::SpanWholeScreen() {
 
 
 bool TextConsole::RingsOrMovesUp(std::string_view line) {
-  if (!HasControlByte(line)) return false;
+  if (!HasByteBelowBlank(line)) return false;
   for (char byte : line) {
     switch (byte) {
       case 0x07:
