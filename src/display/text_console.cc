@@ -164,7 +164,6 @@ void TextConsole::SpanWholeScreen() {
   windowBottom_ = kScreenRows;
 }
 
-
 bool TextConsole::RingsOrMovesUp(std::string_view line) {
   if (!HasByteBelowBlank(line)) return false;
   for (char byte : line) {

@@ -61,8 +61,8 @@ class TextConsole {
 
   /// Echoes the line as WriteText(line, true) does, but may keep only a view of it until the
   /// cells or the cursor are next looked at: the text must stay valid until Settle(). Status
-  /// text written meanwhile on rows outside the echo's window does not make the lines wait
-  /// less, nor does a window change when the cursor goes back where the lines left it.
+  /// text written meanwhile on rows outside the lines' window leaves them waiting, and so
+  /// does a change of window when the cursor then comes back to where the lines left it.
   void EchoLater(std::string_view line);
   /// EchoLater for a line known to hold no byte that rings the bell or moves the cursor up.
   void EchoQuietLater(std::string_view line);
