@@ -15,6 +15,7 @@ namespace korvelt {
 class BackgroundWriter {
  public:
   /// Starts the thread, with every signal blocked in it: signals are the main thread's.
+  /// Throws std::system_error when no thread can be started.
   explicit BackgroundWriter(int fd);
   /// Waits for the write in progress.
   ~BackgroundWriter();

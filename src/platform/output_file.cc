@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "platform/background_writer.h"
@@ -19,7 +20,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       buffer_(std::move(other.buffer_)),
       used_(std::exchange(other.used_, 0)),
       spare_(std::move(other.spare_)),
-      writer_(std::move(other.writer_)) {}
+      writer_(std::move(other.writer_)),
+      writesHere_(other.writesHere_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
@@ -30,6 +32,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     used_ = std::exchange(other.used_, 0);
     spare_ = std::move(other.spare_);
     writer_ = std::move(other.writer_);
+    writesHere_ = other.writesHere_;
   }
   return *this;
 }
@@ -75,7 +78,17 @@ void OutputFile::Flush() { Send({}); }
 
 void OutputFile::HandOver() {
   // A file that never fills its buffer is written at its closing, without a thread.
-  if (!writer_) writer_ = std::make_unique<BackgroundWriter>(fd_);
+  if (!writer_ && !writesHere_) {
+    try {
+      writer_ = std::make_unique<BackgroundWriter>(fd_);
+    } catch (const std::system_error&) {
+      writesHere_ = true;  // no thread to be had: the buffers are written here instead
+    }
+  }
+  if (!writer_) {
+    Flush();
+    return;
+  }
   if (!spare_) spare_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   const std::string_view buffered(buffer_.get(), used_);
   used_ = 0;

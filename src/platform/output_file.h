@@ -70,6 +70,7 @@ class OutputFile {
   std::size_t used_ = 0;
   std::unique_ptr<char[]> spare_;  // the buffer being written, or free
   std::unique_ptr<BackgroundWriter> writer_;
+  bool writesHere_ = false;  // no writer thread could be started
 };
 
 }  // namespace korvelt
