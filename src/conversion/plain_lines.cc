@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -133,7 +134,7 @@ ChunkMasks Masks(const char* p) {
 }  // namespace portable
 #endif
 
-using Scanner = const char* (*)(const char*, const char*, std::size_t);
+using Scanner = PlainLinesScanner;
 
 template <bool kForEcho>
 Scanner ChooseScanner() {
@@ -151,6 +152,16 @@ const char* PlainLinesEnd(const char* start, const char* end, std::size_t maxLin
   static const Scanner plain = ChooseScanner<false>();
   static const Scanner echoed = ChooseScanner<true>();
   return (forEcho ? echoed : plain)(start, end, maxLineLength);
+}
+
+std::vector<PlainLinesScanner> EveryPlainLinesScanner(bool forEcho) {
+#if defined(__x86_64__)
+  std::vector<PlainLinesScanner> scanners = {forEcho ? sse2::Scan<true> : sse2::Scan<false>};
+  if (__builtin_cpu_supports("avx2")) scanners.push_back(forEcho ? avx2::Scan<true> : avx2::Scan<false>);
+  return scanners;
+#else
+  return {forEcho ? portable::Scan<true> : portable::Scan<false>};
+#endif
 }
 
 }  // namespace korvelt
