@@ -137,5 +137,38 @@ TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
   }
 }
 
+// Runs in a child process: an address-space limit a little above what the process uses leaves
+// room for the second buffer but none for a thread's stack, so no writer thread can start.
+// Exits with 0 when every byte still reached the file in order.
+[[noreturn]] void WriteWithoutAThread(const DosDrive& drive, const ScratchDirectory& scratch) {
+  std::string expected;
+  expected.reserve(4 * kBuffer);  // the test's own memory, before the limit is measured
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) _exit(2);
+  std::fclose(statm);
+  const rlim_t room = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 2 * kBuffer;
+  rlimit limit{room, RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+  {
+    OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
+    for (int i = 0; expected.size() < 3 * kBuffer; ++i) {
+      const std::string line = "line " + std::to_string(i);
+      file.WriteLine(line);
+      expected += line + "\r\n";
+    }
+    file.Close();
+  }
+  limit.rlim_cur = RLIM_INFINITY;
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+  _exit(scratch.ReadFile("TEMP/IMPORT01.FBB") == expected ? 0 : 1);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's own memory does not fit such a limit
+TEST_F(OutputFileTest, WithoutAWriterThreadTheBuffersAreWrittenHere) {
+  EXPECT_EXIT(WriteWithoutAThread(drive, scratch), ::testing::ExitedWithCode(0), "");
+}
+#endif
+
 }  // namespace
 }  // namespace korvelt
