@@ -58,26 +58,34 @@ class Random {
   std::uint64_t seed_;
 };
 
-// Both consoles get the frame and the status row of a run.
-void StartRun(TextConsole& console) {
-  DrawFrame(console, "NOCALL", " @ NLD");
-  ShowFileName(console, "01");
-  ShowBulletinNumber(console, 1);
-}
+// Two consoles with the frame and the status row of a run: one written at once, line by line,
+// the other through the echo, which may keep lines back.
+struct Consoles {
+  Consoles() {
+    at.SetListener(&atBells);
+    echo.SetListener(&echoBells);
+    for (TextConsole* console : {&at, &echo}) {
+      DrawFrame(*console, "NOCALL", " @ NLD");
+      ShowFileName(*console, "01");
+      ShowBulletinNumber(*console, 1);
+    }
+  }
+  std::string AtState() const { return State(at, atBells); }
+  std::string EchoState() const { return State(echo, echoBells); }
+
+  TextConsole at, echo;
+  BellCounter atBells, echoBells;
+};
 
 TEST(EchoLinesTest, SameScreenAsLineByLine) {
   Random random(99);
   for (int round = 0; round < 400; ++round) {
-    TextConsole one, all;
-    BellCounter oneBells, allBells;
-    one.SetListener(&oneBells);
-    all.SetListener(&allBells);
+    Consoles consoles;
     std::deque<std::string> kept;
     const int startRow = kEchoTop + static_cast<int>(random.Below(kEchoBottom - kEchoTop + 1));
     std::vector<std::string> old;
     for (int i = 0; i < 20; ++i) old.push_back(random.Line(false));
-    for (TextConsole* console : {&one, &all}) {
-      StartRun(*console);
+    for (TextConsole* console : {&consoles.at, &consoles.echo}) {
       for (const auto& text : old) console->WriteText(text, true);
       // As when a second batch file's echo starts at the top: old text on every row below.
       for (int row = kEchoTop; row <= kEchoBottom; ++row) {
@@ -93,10 +101,10 @@ TEST(EchoLinesTest, SameScreenAsLineByLine) {
     for (std::uint64_t i = 0; i < count; ++i) {
       std::string text = plain ? random.PlainLine() : random.Line(true);
       run += text + "\r\n";
-      one.WriteText(text, true);
+      consoles.at.WriteText(text, true);
     }
-    EchoLines(all, run);
-    ASSERT_EQ(State(all, allBells), State(one, oneBells)) << "round " << round << ", " << count << " lines";
+    EchoLines(consoles.echo, run);
+    ASSERT_EQ(consoles.EchoState(), consoles.AtState()) << "round " << round << ", " << count << " lines";
   }
 }
 
@@ -106,12 +114,9 @@ TEST(EchoLinesTest, SameScreenAsLineByLine) {
 TEST(EchoLinesTest, KeptBackAcrossStatusUpdatesAndStillTheSameScreen) {
   Random random(7);
   for (int round = 0; round < 60; ++round) {
-    TextConsole eager, lazy;
-    BellCounter eagerBells, lazyBells;
-    eager.SetListener(&eagerBells);
-    lazy.SetListener(&lazyBells);
-    StartRun(eager);
-    StartRun(lazy);
+    Consoles consoles;
+    TextConsole& eager = consoles.at;
+    TextConsole& lazy = consoles.echo;
     std::deque<std::string> kept;
     const bool batch = random.Below(2) == 0;
     const bool longRuns = random.Below(2) == 0;
@@ -140,11 +145,10 @@ TEST(EchoLinesTest, KeptBackAcrossStatusUpdatesAndStillTheSameScreen) {
         EchoLines(lazy, run);
       }
       if (random.Below(10) == 0) {
-        ASSERT_EQ(State(lazy, lazyBells), State(eager, eagerBells))
-            << "round " << round << ", bulletin " << bulletin;
+        ASSERT_EQ(consoles.EchoState(), consoles.AtState()) << "round " << round << ", bulletin " << bulletin;
       }
     }
-    ASSERT_EQ(State(lazy, lazyBells), State(eager, eagerBells)) << "round " << round;
+    ASSERT_EQ(consoles.EchoState(), consoles.AtState()) << "round " << round;
   }
 }
 
