@@ -137,6 +137,7 @@ TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
   }
 }
 
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's own memory does not fit such a limit
 // Runs in a child process: an address-space limit a little above what the process uses leaves
 // room for the second buffer but none for a thread's stack, so no writer thread can start.
 // Exits with 0 when every byte still reached the file in order.
@@ -164,7 +165,6 @@ TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
   _exit(scratch.ReadFile("TEMP/IMPORT01.FBB") == expected ? 0 : 1);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's own memory does not fit such a limit
 TEST_F(OutputFileTest, WithoutAWriterThreadTheBuffersAreWrittenHere) {
   EXPECT_EXIT(WriteWithoutAThread(drive, scratch), ::testing::ExitedWithCode(0), "");
 }
