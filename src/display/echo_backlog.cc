@@ -1,7 +1,5 @@
 #include "display/echo_backlog.h"
 
-#include <algorithm>
-
 namespace korvelt {
 
 bool EchoBacklog::HoldsAtLeast(std::size_t count) const {

@@ -183,8 +183,7 @@ bool TextConsole::RingsOrMovesUp(std::string_view line) {
 
 void TextConsole::EchoLater(std::string_view line) {
   if (RingsOrMovesUp(line)) {
-    Settle();
-    WriteText(line, true);
+    WriteText(line, true);  // after the backlog, which WriteText applies where it must
     return;
   }
   EchoQuietLater(line);
