@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "common/byte_rules.h"
 #include "conversion/text_value.h"
 
 namespace korvelt {
@@ -53,9 +54,7 @@ std::string FormCommandText(std::string_view commandTail) {
   std::string_view rest = commandTail.substr(start);
   rest = rest.substr(0, rest.find_first_of(std::string_view("\r\0", 2)));
   std::string text(rest);
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = AsciiUpper(c);
   return text;
 }
 

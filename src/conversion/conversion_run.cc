@@ -121,9 +121,9 @@ int ConversionRun::FinishRun(bool trapClosing) {
 }
 
 void ConversionRun::NameFailure(const DosFailure& failure) {
-  console_.SetColour(15);
+  console_.SetColour(kHighlightForeground);
   console_.WriteText(failure.Describe(), true);
-  console_.SetColour(7);
+  console_.SetColour(kNormalForeground);
 }
 
 int ConversionRun::ReportFatal(const DosFailure& failure) {

@@ -1,5 +1,6 @@
 #include "conversion/plain_lines.h"
 
+#include <array>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -7,6 +8,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+
+#include "common/byte_rules.h"
+#include "conversion/import_record.h"
 
 namespace korvelt {
 namespace {
@@ -20,8 +24,7 @@ struct ChunkMasks {
   std::uint64_t cr, lf, rare;
 };
 
-// The echo of a run of lines cannot ring the bell or move the cursor up.
-constexpr char kAwkwardForEcho[] = {0x07, 0x0B, 0x0C, 0x1D, 0x1E};
+constexpr char kMarkerByte = kAreaMarker[0];
 
 std::uint64_t BitsBelow(std::ptrdiff_t count) {
   return count >= kChunk ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
@@ -29,11 +32,20 @@ std::uint64_t BitsBelow(std::ptrdiff_t count) {
 
 #if defined(__x86_64__)
 namespace sse2 {
+// 0xFF in the lanes whose byte lies in the range.
+__m128i InRange(__m128i v, ByteRange range) {
+  if (range.first == range.last) return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(range.first)));
+  const __m128i fromFirst = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(range.first)));
+  const __m128i span = _mm_set1_epi8(static_cast<char>(range.last - range.first));
+  return _mm_cmpeq_epi8(_mm_min_epu8(fromFirst, span), fromFirst);
+}
+
+// The echo of a run of lines cannot ring the bell or move the cursor up.
 template <bool kForEcho>
 __m128i Stops(__m128i v) {
   __m128i hits = _mm_cmpeq_epi8(v, _mm_setzero_si128());
   if constexpr (kForEcho) {
-    for (char awkward : kAwkwardForEcho) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(awkward)));
+    for (const ByteRange range : kRingsOrMovesUp.ranges) hits = _mm_or_si128(hits, InRange(v, range));
   }
   return hits;
 }
@@ -47,7 +59,7 @@ __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m1
 template <bool kForEcho>
 ChunkMasks Masks(const char* p) {
   ChunkMasks m{};
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), marker = _mm_set1_epi8('\xC4');
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), marker = _mm_set1_epi8(kMarkerByte);
   for (int i = 0; i < 4; ++i) {
     const __m128i v = Load(p + 16 * i);
     const __m128i lineStart = _mm_cmpeq_epi8(Load(p + 16 * i - 1), lf);
@@ -77,11 +89,26 @@ std::uint64_t Bits32(__m256i hits, int shift) {
 // NUL and, for the echo, the bytes that ring the bell or move the cursor up. A byte picks the
 // table entry of its low nibble, which is the one such byte with that nibble, or 0xFF: only
 // those bytes find themselves (a byte from 0x80 on picks 0).
+constexpr std::array<char, 16> kStopByNibble = [] {
+  std::array<char, 16> table;
+  table.fill('\xFF');
+  table[0] = 0x00;
+  for (int byte = 1; byte < 0x80; ++byte) {
+    if (!kRingsOrMovesUp.Contains(static_cast<std::uint8_t>(byte))) continue;
+    if (table[byte & 0x0F] != '\xFF') throw "two stops share a low nibble";
+    table[byte & 0x0F] = static_cast<char>(byte);
+  }
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    if (kRingsOrMovesUp.Contains(static_cast<std::uint8_t>(byte))) throw "a stop from 0x80 on";
+  }
+  return table;
+}();
+
 __m256i Stops(__m256i v, std::true_type /*forEcho*/) {
-  constexpr char kNone = '\xFF';
+  const auto& t = kStopByNibble;
   const __m256i byNibble = _mm256_setr_epi8(
-      0x00, kNone, kNone, kNone, kNone, kNone, kNone, 0x07, kNone, kNone, kNone, 0x0B, 0x0C, 0x1D, 0x1E, kNone,
-      0x00, kNone, kNone, kNone, kNone, kNone, kNone, 0x07, kNone, kNone, kNone, 0x0B, 0x0C, 0x1D, 0x1E, kNone);
+      t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12], t[13], t[14], t[15],
+      t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12], t[13], t[14], t[15]);
   return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(byNibble, v), v);
 }
 __m256i Stops(__m256i v, std::false_type /*forEcho*/) {
@@ -94,7 +121,7 @@ template <bool kForEcho>
 ChunkMasks Masks(const char* p) {
   ChunkMasks m{};
   const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'),
-                marker = _mm256_set1_epi8('\xC4');
+                marker = _mm256_set1_epi8(kMarkerByte);
   for (int i = 0; i < 2; ++i) {
     const __m256i v = Load(p + 32 * i);
     const __m256i lineStart = _mm256_cmpeq_epi8(Load(p + 32 * i - 1), lf);
@@ -120,10 +147,8 @@ ChunkMasks Masks(const char* p) {
   for (int i = 0; i < kChunk; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
     bool stop = p[i] == '\0';
-    if constexpr (kForEcho) {
-      for (char awkward : kAwkwardForEcho) stop = stop || p[i] == awkward;
-    }
-    if (stop || (p[i] == '\xC4' && p[i - 1] == '\n')) m.rare |= bit;
+    if constexpr (kForEcho) stop = stop || kRingsOrMovesUp.Contains(p[i]);
+    if (stop || (p[i] == kMarkerByte && p[i - 1] == '\n')) m.rare |= bit;
     if (p[i] == '\r') m.cr |= bit;
     if (p[i] == '\n') m.lf |= bit;
   }

@@ -13,8 +13,7 @@ namespace korvelt {
 /// The end (just after an LF) of the longest run of such lines that starts at start and ends
 /// at or before end; start itself when the first line is not one. A line longer than
 /// maxLineLength - 64 may end the run at its start, for the byte rules to take it. forEcho: the
-/// lines are echoed as well, so none may hold a byte that rings the bell or moves the cursor up
-/// (0x07, 0x0B, 0x0C, 0x1D, 0x1E). The byte before start and the 65 after end must be readable
+/// lines are echoed as well, so none may hold a byte of kRingsOrMovesUp. The byte before start and the 65 after end must be readable
 /// (their values do not matter).
 const char* PlainLinesEnd(const char* start, const char* end, std::size_t maxLineLength,
                           bool forEcho);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/byte_rules.h"
 #include "platform/dos_failure.h"
 
 namespace korvelt {
@@ -17,12 +18,10 @@ namespace {
 // for any mantissa a string can hold.
 constexpr std::int64_t kExponentLimit = 1'000'000'000;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsDecimalBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 int DigitValue(char c) {
-  c = Upper(c);
+  c = AsciiUpper(c);
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return 99;
@@ -48,7 +47,7 @@ class Cursor {
     while (!AtEnd() && IsDecimalBlank(text_[index_])) ++index_;
   }
   bool Take(char wanted) {
-    if (AtEnd() || Upper(text_[index_]) != wanted) return false;
+    if (AtEnd() || AsciiUpper(text_[index_]) != wanted) return false;
     ++index_;
     return true;
   }

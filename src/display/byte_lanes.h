@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/byte_rules.h"
+
 namespace korvelt {
 
 inline constexpr std::size_t kLaneCount = sizeof(std::uint64_t);
@@ -19,13 +21,13 @@ inline std::uint64_t LoadLanes(const void* bytes) {
   return word;
 }
 
-/// The high bit of a lane is set for the lowest byte below 0x20 (the blank) and possibly for
+/// The high bit of a lane is set for the lowest byte below the blank and possibly for
 /// higher ones: the subtraction borrows only upwards, so the lowest lane marked is exact, and
 /// so is whether any is.
 inline std::uint64_t BelowBlankLanes(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  return (word - kOnes * 0x20) & ~word & kHighBits;
+  return (word - kOnes * kBlank) & ~word & kHighBits;
 }
 
 }  // namespace korvelt

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/byte_rules.h"
 #include "display/byte_lanes.h"
 
 namespace korvelt {
@@ -62,15 +63,15 @@ bool AnyBelowBlank(const std::uint8_t* bytes, std::size_t length) {
     return BelowBlankLanes(first | (std::uint64_t{last} << 32)) != 0;
   }
   for (std::size_t i = 0; i < length; ++i) {
-    if (bytes[i] < ' ') return true;
+    if (bytes[i] < kBlank) return true;
   }
   return false;
 }
 
 #if defined(__SSE2__)
-// The high bit is set in every lane whose byte is 0x20 or above: the saturating add takes
+// The high bit is set in every lane whose byte is the blank or above: the saturating add takes
 // those, and only those, to 0x80 or beyond.
-__m128i BlankOrAbove(__m128i block) { return _mm_adds_epu8(block, _mm_set1_epi8(0x60)); }
+__m128i BlankOrAbove(__m128i block) { return _mm_adds_epu8(block, _mm_set1_epi8(0x80 - kBlank)); }
 #endif
 
 }  // namespace

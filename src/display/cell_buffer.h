@@ -22,8 +22,12 @@ using Colour = std::uint8_t;
 constexpr Colour MakeColour(int foreground, int background) {
   return static_cast<Colour>(((background & 0x07) << 4) | (foreground & 0x0F));
 }
-inline constexpr Colour kNormalColour = MakeColour(7, 0);
-inline constexpr Colour kHighlightColour = MakeColour(15, 0);
+/// Light grey, and the bright white of the status text, the frame and failures, on black.
+inline constexpr int kNormalForeground = 7;
+inline constexpr int kHighlightForeground = 15;
+inline constexpr int kBackground = 0;
+inline constexpr Colour kNormalColour = MakeColour(kNormalForeground, kBackground);
+inline constexpr Colour kHighlightColour = MakeColour(kHighlightForeground, kBackground);
 
 struct Cell {
   std::uint8_t byte = ' ';

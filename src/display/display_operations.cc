@@ -18,9 +18,6 @@ constexpr int kStationRow = 22;
 constexpr int kTitleRow = 24;
 constexpr int kRouteColumn = 71;
 constexpr int kFileNameColumn = 69;
-constexpr int kNormalForeground = 7;
-constexpr int kHighlightForeground = 15;
-constexpr int kBackground = 0;
 
 // 0xC4 is the code-page-437 horizontal box-drawing line.
 const std::string kRule(kScreenColumns, '\xC4');

@@ -34,8 +34,8 @@ int SaveEchoRow(const TextConsole& console);
 /// of the line until it is next looked at: the text must stay valid until console.Settle().
 void EchoLine(TextConsole& console, std::string_view line);
 /// EchoLine for each of the lines, given as they stand in the export: each ended by CR LF, with
-/// no other CR, no LF or NUL, and no byte that rings the bell or moves the cursor up (0x07,
-/// 0x0B, 0x0C, 0x1D, 0x1E). Of a long run only the last lines are ever put into the window.
+/// no other CR, no LF or NUL, and no byte that rings the bell or moves the cursor up
+/// (kRingsOrMovesUp). Of a long run only the last lines are ever put into the window.
 void EchoLines(TextConsole& console, std::string_view lines);
 /// 7 on 0, then the current window and row 25 cleared, cursor to the window's top row.
 void ClearWindow(TextConsole& console);

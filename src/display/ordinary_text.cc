@@ -1,5 +1,5 @@
 // A text is searched 16 bytes at a time with SSE2, the baseline of x86-64, and a word at a
-// time otherwise; a word is looked at byte by byte only when it holds a byte below 0x20.
+// time otherwise; a word is looked at byte by byte only when it holds a byte below the blank.
 #include "display/ordinary_text.h"
 
 #include <algorithm>
@@ -13,17 +13,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/byte_rules.h"
 #include "display/byte_lanes.h"
 
 namespace korvelt {
 namespace {
 
-// The rest of 0x00-0x1F shows as glyphs.
-constexpr std::array<bool, 256> kControlBytes = [] {
-  std::array<bool, 256> table{};
-  for (int byte : {0x07, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0x1F}) table[byte] = true;
-  return table;
-}();
+constexpr std::array<bool, 256> kControlBytes = kConsoleControls.Table();
 
 constexpr std::size_t kWord = kLaneCount;
 
@@ -35,13 +31,18 @@ constexpr std::size_t kBlock = 16;
 
 __m128i Bytes(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
 
+// 0xFF in the lanes whose byte lies in the range.
+__m128i InRange(__m128i block, ByteRange range) {
+  if (range.first == range.last) return _mm_cmpeq_epi8(block, Bytes(range.first));
+  const __m128i fromFirst = _mm_sub_epi8(block, Bytes(range.first));
+  return _mm_cmpeq_epi8(_mm_min_epu8(fromFirst, Bytes(range.last - range.first)), fromFirst);
+}
+
 // 0xFF in the lanes of control bytes.
 __m128i ControlLanes(__m128i block) {
-  const __m128i fromTab = _mm_sub_epi8(block, Bytes(0x09));
-  const __m128i tabToReturn = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, Bytes(0x04)), fromTab);
-  const __m128i bell = _mm_cmpeq_epi8(block, Bytes(0x07));
-  const __m128i cursorMoves = _mm_cmpeq_epi8(_mm_and_si128(block, Bytes(0xFC)), Bytes(0x1C));
-  return _mm_or_si128(_mm_or_si128(tabToReturn, bell), cursorMoves);
+  __m128i control = _mm_setzero_si128();
+  for (const ByteRange range : kConsoleControls.ranges) control = _mm_or_si128(control, InRange(block, range));
+  return control;
 }
 
 #endif  // __SSE2__
@@ -100,7 +101,7 @@ std::size_t OrdinaryPrefix(std::string_view text) {
       at += kWord;
       continue;
     }
-    // The first byte below 0x20 is exact; when it shows as a glyph, go on after it.
+    // The first byte below the blank is exact; when it shows as a glyph, go on after it.
     const std::size_t first = at + static_cast<std::size_t>(std::countr_zero(below)) / 8;
     if (IsControl(text[first])) return first;
     at = first + 1;
@@ -117,7 +118,7 @@ bool HasByteBelowBlank(std::string_view text) {
 #if defined(__SSE2__)
   if (size >= kBlock) {
     // Blocks from the front, the last one moved back to end with the text: no byte-wise tail.
-    const __m128i highest = Bytes(0x1F);
+    const __m128i highest = Bytes(kBlank - 1);
     __m128i below = _mm_setzero_si128();
     for (std::size_t at = 0;; at += kBlock) {
       const std::size_t from = std::min(at, size - kBlock);
@@ -133,7 +134,7 @@ bool HasByteBelowBlank(std::string_view text) {
     if (BelowBlankLanes(LoadLanes(bytes + at)) != 0) return true;
   }
   for (; at < size; ++at) {
-    if (static_cast<std::uint8_t>(bytes[at]) < 0x20) return true;
+    if (IsBelowBlank(bytes[at])) return true;
   }
   return false;
 }

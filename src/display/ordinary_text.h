@@ -1,5 +1,5 @@
-// The control bytes of the console (0x07, 0x09-0x0D, 0x1C-0x1F), which act instead of showing
-// their glyph, and the search for them in a text. Text whose only control bytes are tabs, the
+// The search for the console's control bytes (kConsoleControls), which act instead of showing
+// their glyph, in a text. Text whose only control bytes are tabs, the
 // most common line after those without any, is expanded into the cells it makes in one go.
 #pragma once
 

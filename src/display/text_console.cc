@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 
+#include "common/byte_rules.h"
 #include "display/ordinary_text.h"
 
 namespace korvelt {
@@ -166,19 +167,7 @@ void TextConsole::SpanWholeScreen() {
 
 bool TextConsole::RingsOrMovesUp(std::string_view line) {
   if (!HasByteBelowBlank(line)) return false;
-  for (char byte : line) {
-    switch (byte) {
-      case 0x07:
-      case 0x0B:
-      case 0x0C:
-      case 0x1D:
-      case 0x1E:
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
+  return std::ranges::any_of(line, [](char byte) { return kRingsOrMovesUp.Contains(byte); });
 }
 
 void TextConsole::EchoLater(std::string_view line) {

@@ -66,11 +66,11 @@ class TextConsole {
   void EchoLater(std::string_view line);
   /// EchoLater for a line known to hold no byte that rings the bell or moves the cursor up.
   void EchoQuietLater(std::string_view line);
-  /// True when the text holds 0x07, 0x0B, 0x0C, 0x1D or 0x1E: the bell, or a byte that moves
-  /// the cursor up or home.
+  /// True when the text holds a byte of kRingsOrMovesUp: the bell, or a byte that moves the
+  /// cursor up or home.
   static bool RingsOrMovesUp(std::string_view text);
-  /// EchoLater for each line, each ended by CR LF and holding no other CR, no LF, NUL, 0x07,
-  /// 0x0B, 0x0C, 0x1D or 0x1E (none rings the bell or moves the cursor up).
+  /// EchoLater for each line, each ended by CR LF and holding no other CR, no LF or NUL, and
+  /// no byte of kRingsOrMovesUp.
   void EchoLinesLater(std::string_view lines);
   /// Applies the lines echoed for later. Every look at the cells or the cursor does so first;
   /// the echo's caller does before their text goes away.

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "common/byte_rules.h"
+
 namespace korvelt {
 namespace {
 
 constexpr std::size_t kMaxBaseLength = 8;
 constexpr std::size_t kMaxExtensionLength = 3;
-
-char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Letters, digits, the punctuation DOS accepts in names, and the code-page bytes above 0x7F.
 bool IsNameByte(char c) {
@@ -26,7 +26,7 @@ bool IsNamePart(std::string_view part, std::size_t maxLength) {
 
 std::string DosUpper(std::string_view text) {
   std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(), UpperByte);
+  std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
   return upper;
 }
 
