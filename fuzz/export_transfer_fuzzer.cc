@@ -351,7 +351,7 @@ TransferResult Transfer(const Input& input, const ExpectedRun& expected, bool lo
     if (input.screen == 1) console.ClearTextWindow();
     SilentScreen screen(input.screen == 1, lookEveryLine ? &console : nullptr);
     BulletinTransfer transfer(reader, console, input.screen == 0 ? nullptr : &screen);
-    OutputFile importFile(dup(importFd), "\\TEMP\\IMPORT01.FBB");
+    OutputFile importFile(FileDescriptor(dup(importFd)), "\\TEMP\\IMPORT01.FBB");
     transfer.SetImportFile(&importFile);
     // The reference ends after at most one call per line, so this loop is bounded too.
     for (const ExpectedCall& call : expected.calls) {

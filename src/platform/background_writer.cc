@@ -2,13 +2,18 @@
 
 #include <signal.h>
 #include <sys/uio.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <new>
+#include <system_error>
+#include <utility>
 
 namespace korvelt {
+namespace {
 
-int WriteAll(int fd, std::string_view first, std::string_view second) {
+/// Writes every byte of both pieces, through partial writes and interruptions alike: a signal
+/// ends the run, and what was buffered before it still belongs in the file. Gives 0 or errno.
+int WriteEveryByte(int fd, std::string_view first, std::string_view second) {
   iovec pieces[2] = {{const_cast<char*>(first.data()), first.size()},
                      {const_cast<char*>(second.data()), second.size()}};
   iovec* next = pieces;
@@ -34,51 +39,107 @@ int WriteAll(int fd, std::string_view first, std::string_view second) {
   }
 }
 
-BackgroundWriter::BackgroundWriter(int fd) : fd_(fd) {
-  // The thread takes the signal mask of the thread that starts it.
+/// Uninitialised bytes, or nothing when memory is short.
+std::unique_ptr<char[]> Allocate(std::size_t size) {
+  return std::unique_ptr<char[]>(new (std::nothrow) char[size]);
+}
+
+}  // namespace
+
+int BackgroundWriter::Append(std::string_view bytes) {
+  if (failure_ != 0) return Told();
+  if (!buffer_ && !writesHere_) {
+    buffer_ = Allocate(kBufferSize);
+    capacity_ = buffer_ ? kBufferSize : 0;
+  }
+  if (bytes.size() > capacity_ - used_) {
+    if (bytes.size() >= capacity_) {
+      // Too long to buffer: goes out at once, right behind what is buffered.
+      WriteOut(bytes);
+      return Told();
+    }
+    HandOver();
+    if (failure_ != 0) return Told();
+  }
+  (void)TryBuffer(bytes, {});
+  return 0;
+}
+
+int BackgroundWriter::Close() {
+  if (!fd_.isOpen()) return 0;
+  if (failure_ == 0) WriteOut({});
+  StopThread();
+  buffer_.reset();
+  spare_.reset();
+  capacity_ = used_ = 0;
+  Note(fd_.Close());
+  return told_ ? 0 : Told();
+}
+
+void BackgroundWriter::HandOver() {
+  // A file that never fills its buffer is written at its closing, without a thread.
+  if (!writesHere_ && !thread_.joinable() && !StartThread()) writesHere_ = true;
+  if (!writesHere_ && !spare_) {
+    spare_ = Allocate(kBufferSize);
+    if (!spare_) writesHere_ = true;
+  }
+  if (writesHere_) {
+    WriteOut({});
+    return;
+  }
+  WaitForThread();
+  if (failure_ == 0) {
+    {
+      std::lock_guard lock(mutex_);
+      job_ = {buffer_.get(), used_};
+      busy_ = true;
+    }
+    changed_.notify_all();
+    std::swap(buffer_, spare_);
+  }
+  used_ = 0;
+}
+
+void BackgroundWriter::WriteOut(std::string_view extra) {
+  WaitForThread();
+  if (failure_ == 0) Note(WriteEveryByte(fd_.get(), {buffer_.get(), used_}, extra));
+  // Dropped also on failure: what the disk refused is lost to it anyway.
+  used_ = 0;
+}
+
+bool BackgroundWriter::StartThread() {
+  // The thread takes the signal mask of the thread that starts it: signals stay the main one's.
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
+  bool started = true;
   try {
     thread_ = std::thread([this] { Run(); });
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    throw;
+  } catch (const std::system_error&) {
+    started = false;
+  } catch (const std::bad_alloc&) {
+    started = false;
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return started;
 }
 
-BackgroundWriter::~BackgroundWriter() {
+void BackgroundWriter::WaitForThread() {
+  if (!thread_.joinable()) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !busy_; });
+  Note(std::exchange(jobError_, 0));
+}
+
+void BackgroundWriter::StopThread() {
+  if (!thread_.joinable()) return;
+  WaitForThread();
   {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
+    std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
   thread_.join();
-}
-
-int BackgroundWriter::Submit(std::string_view bytes) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !busy_; });
-  if (error_ != 0) {
-    const int error = error_;
-    error_ = 0;
-    return error;
-  }
-  job_ = bytes;
-  busy_ = true;
-  lock.unlock();
-  changed_.notify_all();
-  return 0;
-}
-
-int BackgroundWriter::Wait() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !busy_; });
-  const int error = error_;
-  error_ = 0;
-  return error;
 }
 
 void BackgroundWriter::Run() {
@@ -88,9 +149,9 @@ void BackgroundWriter::Run() {
     if (!busy_) return;
     const std::string_view job = job_;
     lock.unlock();
-    const int error = WriteAll(fd_, job, {});
+    const int error = WriteEveryByte(fd_.get(), job, {});
     lock.lock();
-    error_ = error;
+    jobError_ = error;
     busy_ = false;
     changed_.notify_all();
   }

@@ -1,49 +1,93 @@
-// Writes a file's buffers on a thread of its own, so that the copying into the file system's
-// cache, most of the cost of writing a large file, goes on beside the conversion instead of
-// inside it. One buffer is written while the next is filled; the writes keep their order, and
-// a failed one is reported by the hand-over or the wait after it.
+// A descriptor written through two buffers: one fills while the other, once full, is written on
+// a thread of its own, so that the copying into the file system's cache, most of the cost of
+// writing a large file, goes on beside the conversion instead of inside it. The writes keep
+// their order. The first failed write is kept: from then on nothing more reaches the descriptor,
+// whichever way the writer ends, so a file that met a full disk is a clean prefix of what was
+// given, never one with a hole in it. Where no second buffer or no thread can be had, the bytes
+// are written here instead; where no buffer at all can be had, as they come.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
+
+#include "platform/file_descriptor.h"
 
 namespace korvelt {
 
 class BackgroundWriter {
  public:
-  /// Starts the thread, with every signal blocked in it: signals are the main thread's.
-  /// Throws std::system_error when no thread can be started.
-  explicit BackgroundWriter(int fd);
-  /// Waits for the write in progress.
-  ~BackgroundWriter();
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+  explicit BackgroundWriter(FileDescriptor fd) : fd_(std::move(fd)) {}
+  /// Closes without reporting: what is buffered is written out unless a write has failed.
+  ~BackgroundWriter() { (void)Close(); }
   BackgroundWriter(const BackgroundWriter&) = delete;
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
-  /// Waits until the bytes handed over before are written, then hands these over: they must
-  /// stay as they are until the next Submit or Wait returns. Gives 0, or the errno of the
-  /// write before, in which case these bytes are not written.
-  int Submit(std::string_view bytes);
-  /// Waits until the bytes handed over are written; gives 0 or the errno of their write.
-  int Wait();
+  bool isOpen() const { return fd_.isOpen(); }
+
+  /// Buffers first and then second when both fit in the room left, the common case: no call,
+  /// no failure. False, with nothing buffered, otherwise.
+  bool TryBuffer(std::string_view first, std::string_view second) {
+    if (first.size() + second.size() > capacity_ - used_) return false;
+    char* at = buffer_.get() + used_;
+    if (!first.empty()) std::memcpy(at, first.data(), first.size());
+    if (!second.empty()) std::memcpy(at + first.size(), second.data(), second.size());
+    used_ += first.size() + second.size();
+    return true;
+  }
+
+  /// Appends the bytes. Gives 0, or the errno of the write that failed (this one's or an
+  /// earlier one's), in which case these bytes are not written; so does every later call.
+  /// A signal does not cut a write short.
+  int Append(std::string_view bytes);
+
+  /// Writes out what is buffered and closes the descriptor; nothing when already closed. Gives
+  /// 0, or the errno of a failure that no Append gave (close(2)'s included).
+  int Close();
 
  private:
+  /// Sends the full buffer to the thread and goes on with the spare one, or writes it here.
+  void HandOver();
+  /// Writes the buffer and then extra, after what the thread has in hand.
+  void WriteOut(std::string_view extra);
+  bool StartThread();
+  /// Waits until the thread has nothing in hand, and takes over its failure.
+  void WaitForThread();
+  void StopThread();
   void Run();
+  /// Records a failure, the first one only.
+  void Note(int error) {
+    if (failure_ == 0) failure_ = error;
+  }
+  /// The failure, once given; 0 while there is none.
+  int Told() {
+    told_ = failure_ != 0;
+    return failure_;
+  }
 
-  int fd_;
+  FileDescriptor fd_;
+  std::unique_ptr<char[]> buffer_;  // the one being filled
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+  std::unique_ptr<char[]> spare_;  // the one the thread writes, or free
+  int failure_ = 0;
+  bool told_ = false;
+  bool writesHere_ = false;  // no thread or no second buffer to be had
+
+  // Shared with the thread.
+  std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string_view job_;
   bool busy_ = false;
   bool stopping_ = false;
-  int error_ = 0;
-  std::thread thread_;
+  int jobError_ = 0;
 };
-
-/// Writes every byte of both pieces, through partial writes and interruptions alike: a signal
-/// ends the run, and what was buffered before it still belongs in the file. Gives 0 or errno.
-int WriteAll(int fd, std::string_view first, std::string_view second);
 
 }  // namespace korvelt

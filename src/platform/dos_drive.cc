@@ -244,7 +244,7 @@ OutputFile DosDrive::OpenForWriting(std::string_view dosPath) const {
   const int fd = ::openat(directoryFd, name,
                           O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) opening.FailWithErrno(errno);
-  OutputFile file(fd, opening.displayPath());
+  OutputFile file(FileDescriptor(fd), opening.displayPath());
   if (::fstat(fd, &status) != 0) opening.FailWithErrno(errno);
   if (!S_ISREG(status.st_mode)) opening.Fail(kAccessError);
   const int flags = ::fcntl(fd, F_GETFL);

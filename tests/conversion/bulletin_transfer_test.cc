@@ -38,8 +38,9 @@ TransferResult Transfer(std::string_view exportBytes, int calls) {
     ExportReader reader(testing::MemoryInput(exportBytes));
     TextConsole console;
     BulletinTransfer transfer(reader, console, nullptr);
-    OutputFile file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644),
-                    "\\TEMP\\IMPORT01.FBB");
+    OutputFile file(
+        FileDescriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
+        "\\TEMP\\IMPORT01.FBB");
     transfer.SetImportFile(&file);
     for (int i = 0; i < calls; ++i) {
       result.outcomes.push_back(transfer.TransferBulletin(kSb));
@@ -111,7 +112,7 @@ TEST(BulletinTransferTest, LookAheadLineKeepsTheFirstMarker) {
   TextConsole console;
   BulletinTransfer transfer(reader, console, nullptr);
   EXPECT_EQ(transfer.syncLine(), "       ");
-  OutputFile file(open("/dev/null", O_WRONLY | O_CLOEXEC), "\\NUL");
+  OutputFile file(FileDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC)), "\\NUL");
   transfer.SetImportFile(&file);
   (void)transfer.TransferBulletin(kSb);
   EXPECT_EQ(transfer.syncLine(), "x");
@@ -158,7 +159,8 @@ std::string TransferAll(std::string_view exportBytes, ScreenOutput* screen) {
     ExportReader reader(testing::MemoryInput(exportBytes));
     TextConsole console;
     BulletinTransfer transfer(reader, console, screen);
-    OutputFile file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), "\\OUT");
+    OutputFile file(
+        FileDescriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)), "\\OUT");
     transfer.SetImportFile(&file);
     try {
       while (transfer.TransferBulletin(kSb) == Outcome::kRecordWritten) {
@@ -230,7 +232,7 @@ std::string EchoedScreen(std::string_view exportBytes, bool lookEveryLine) {
   LookingScreen screen(console, lookEveryLine);
   {
     BulletinTransfer transfer(reader, console, &screen);
-    OutputFile file(open("/dev/null", O_WRONLY | O_CLOEXEC), "\\NUL");
+    OutputFile file(FileDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC)), "\\NUL");
     transfer.SetImportFile(&file);
     for (std::uint64_t bulletin = 1;; ++bulletin) {
       const int row = SaveEchoRow(console);

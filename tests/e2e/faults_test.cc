@@ -3,12 +3,16 @@
 // lost, the closing screen names it, and the status says the run did not end normally.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 
+#include "platform/output_file.h"
 #include "support/run_program.h"
 #include "support/screen_text.h"
 #include "support/temp_drive.h"
@@ -156,6 +160,61 @@ TEST(FaultsTest, SignalWhileWaitingOnAFifo) {
           << sent->size() << " bytes sent, signal " << signalNumber;
     }
   }
+}
+
+/// A tmpfs of the given size mounted at a directory for as long as it lives; mounted() tells
+/// whether the system allowed it.
+class SmallMount {
+ public:
+  SmallMount(const fs::path& at, const std::string& size) : at_(at) {
+    fs::create_directories(at);
+    mounted_ = mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    if (!mounted_) why_ = std::strerror(errno);
+  }
+  ~SmallMount() {
+    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+TEST(FaultsTest, SignalAfterAFailedBackgroundWriteSplicesNothing) {
+  // Over 1 MiB of records, so that a full buffer is handed to the writer thread, whose write
+  // meets the full disk; less than 2 MiB, so no later hand-over tells of it before the signal.
+  const std::string sent = LargeExport(450, 60);
+  const std::string whole = Converted(sent);
+  ASSERT_GT(whole.size(), OutputFile::kBufferSize + 512 * 1024);
+  ASSERT_LT(whole.size(), 2 * OutputFile::kBufferSize);
+  testing::TempDrive drive;
+  const SmallMount temp(drive / "TEMP", "4m");
+  if (!temp.mounted()) GTEST_SKIP() << "no tmpfs to be mounted here: " << temp.why();
+  WriteFile(drive / "TEMP/FILLER", std::string(3584 * 1024, 'f'));  // 512 KiB left
+  ASSERT_EQ(mkfifo((drive / "TEMP/IMPORT").c_str(), 0600), 0);
+  testing::ProgramProcess process({drive.root(), {}, {}, {}});
+  const int writer = open((drive / "TEMP/IMPORT").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  for (std::size_t at = 0; at < sent.size();) {
+    const ssize_t written = write(writer, sent.data() + at, sent.size() - at);
+    ASSERT_GT(written, 0);
+    at += static_cast<std::size_t>(written);
+  }
+  // Converted and waiting for more; then the disk has room again when the signal comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  fs::remove(drive / "TEMP/FILLER");
+  process.Signal(SIGINT);
+  const auto result = process.Wait();
+  close(writer);
+  EXPECT_EQ(result.signal, SIGINT);
+  const std::string written = ReadFile(drive / "TEMP/IMPORT01.FBB");
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_LE(written.size(), 512u * 1024);
+  EXPECT_TRUE(written == whole.substr(0, written.size()))
+      << written.size() << " bytes written: not a prefix of the conversion";
 }
 
 }  // namespace

@@ -137,6 +137,46 @@ TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
   }
 }
 
+// Runs in a child process: a write on the writer thread fails for the size limit, then room
+// comes back before the file is given up, the way a signal's unwinding gives it up, without a
+// closing. Exits with 0 when the file is still a clean prefix of what was written, with nothing
+// spliced on behind the failed write, and when the same holds for Close and for a later write.
+[[noreturn]] void GiveUpAfterAFailedWrite(const DosDrive& drive, const ScratchDirectory& scratch,
+                                          bool closing) {
+  rlimit limit{4096, RLIM_INFINITY};
+  ::signal(SIGXFSZ, SIG_IGN);
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+  const std::string first(600 * 1024, 'a'), second(600 * 1024, 'b');
+  {
+    OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
+    file.WriteLine(first);
+    file.WriteLine(second);  // hands the first over; its write fails on the thread
+    ::usleep(100 * 1000);
+    limit.rlim_cur = RLIM_INFINITY;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    if (closing) {
+      try {
+        file.Close();
+        _exit(3);  // the failure went unnamed
+      } catch (const DosFailure&) {
+      }
+      try {
+        file.WriteLine("c");
+        _exit(4);
+      } catch (const DosFailure&) {
+      }
+    }
+  }
+  _exit(scratch.ReadFile("TEMP/IMPORT01.FBB") == first.substr(0, 4096) ? 0 : 1);
+}
+
+TEST_F(OutputFileTest, NothingIsWrittenAfterAFailedWrite) {
+  for (const bool closing : {false, true}) {
+    EXPECT_EXIT(GiveUpAfterAFailedWrite(drive, scratch, closing), ::testing::ExitedWithCode(0), "")
+        << (closing ? "closed" : "given up");
+  }
+}
+
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's own memory does not fit such a limit
 // Runs in a child process: an address-space limit a little above what the process uses leaves
 // room for the second buffer but none for a thread's stack, so no writer thread can start.
