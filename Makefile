@@ -1,17 +1,24 @@
-# Thin wrapper around CMake: `make`, `make run`, `make test`, `make bench`, `make fuzz`.
+# Thin wrapper around CMake: `make`, `make run`, `make test`, `make install`, `make deb`,
+# `make cross-test`, `make bench`, `make fuzz`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 ARGS       ?=
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 SCRATCH    := scratch/drive
 
-.PHONY: all build run test test-release test-asan bench fuzz clean
+# The build's own sub-makes would otherwise tell every directory they enter and leave.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all build run test test-release test-asan install deb cross-test bench fuzz clean
 
 all: build
 
+# The program alone: cmake, make and g++ are all it needs.
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j$(JOBS)
+	cmake --build $(BUILD) -j$(JOBS) --target korvelt korvelt_manual
 
 # Converts the bundled sample export on a scratch drive and leaves the import files there.
 run: build
@@ -23,15 +30,27 @@ run: build
 
 test: test-release test-asan
 
-test-release: build
+test-release:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVELT_TESTS=ON
+	cmake --build $(BUILD) -j$(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 test-asan:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVELT_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORVELT_SANITIZE=ON -DKORVELT_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
+# The binary in $(PREFIX)/bin, the manual page in $(PREFIX)/share/man/man1, below $(DESTDIR).
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# korvelt_<version>_<arch>.deb in the project's root, for `apt install ./korvelt_*.deb`.
+deb: build
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package
+	cp $(BUILD)/package/korvelt_*.deb .
+
 bench: build
+	cmake --build $(BUILD) -j$(JOBS)
 	bench/run
 
 fuzz:
@@ -39,4 +58,4 @@ fuzz:
 	cmake --build build-fuzz -j$(JOBS) --target fuzz_targets
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz scratch
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-cross-* scratch korvelt_*.deb

@@ -1,0 +1,66 @@
+#!/bin/bash
+# The Debian package as `make deb` builds it: its metadata and contents, then the program run
+# from the package unpacked in a scratch directory (nothing is installed on the machine).
+# Usage: deb_test.sh BUILD_DIR SOURCE_DIR VERSION. Exits 77 (skipped) without dpkg-dev.
+set -euo pipefail
+build=$1 source=$2 version=$3
+
+if ! command -v dpkg-shlibdeps >/dev/null || ! command -v dpkg-deb >/dev/null; then
+  echo "skipped: dpkg-dev is not installed"
+  exit 77
+fi
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log"; fail "cpack"; }
+arch=$(dpkg --print-architecture)
+deb=$scratch/out/korvelt_${version}_${arch}.deb
+[ -f "$deb" ] || { ls "$scratch/out"; fail "no package named $(basename "$deb")"; }
+
+info=$(dpkg-deb --info "$deb")
+echo "$info"
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = korvelt ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+# Computed from the binary: the C and C++ runtimes with their lowest versions.
+depends=$(field Depends)
+[[ $depends =~ (^|, )libc6\ \(\>=\ [0-9] ]] || fail "Depends lacks libc6 (>= ...): $depends"
+[[ $depends =~ (^|, )libstdc\+\+6\ \(\>=\ [0-9] ]] || fail "Depends lacks libstdc++6 (>= ...): $depends"
+
+contents=$(dpkg-deb --contents "$deb")
+echo "$contents"
+files=$(awk '$1 !~ /^d/ {print $1, $2, $6}' <<<"$contents" | sort)
+expected=$(sort <<'LIST'
+-rwxr-xr-x root/root ./usr/bin/korvelt
+-rw-r--r-- root/root ./usr/share/doc/korvelt/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/korvelt/copyright
+-rw-r--r-- root/root ./usr/share/man/man1/korvelt.1.gz
+LIST
+)
+[ "$files" = "$expected" ] || fail "contents differ: $files"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+gzip -dc "$root/usr/share/man/man1/korvelt.1.gz" | cmp -s - "$source/korvelt.1" ||
+  fail "the manual page is not korvelt.1"
+changelog=$(gzip -dc "$root/usr/share/doc/korvelt/changelog.gz" | head -1)
+[[ $changelog == "korvelt ($version) "* ]] || fail "the changelog's last entry is not $version: $changelog"
+[ "$("$root/usr/bin/korvelt" --version)" = "korvelt $version" ] || fail "--version"
+# A stripped binary: no symbol table left.
+if readelf -S "$root/usr/bin/korvelt" | grep -q '\.symtab'; then fail "the binary is not stripped"; fi
+
+# The sample export converted by the unpacked program, byte for byte as expected.
+drive=$scratch/drive
+mkdir -p "$drive/TEMP"
+cp "$source/examples/sample-export" "$drive/TEMP/IMPORT"
+(cd "$drive" && KORVELT_DRIVE=. "$root/usr/bin/korvelt" >"$scratch/screen" 2>&1) ||
+  { cat "$scratch/screen"; fail "the conversion ended with status $?"; }
+cmp "$drive/TEMP/IMPORT01.FBB" "$source/tests/e2e/expected/sample-IMPORT01.FBB" ||
+  fail "IMPORT01.FBB differs"
+echo "passed: $(basename "$deb")"
