@@ -51,11 +51,13 @@ int ConversionRun::Run() {
 void ConversionRun::Start() {
   CloseFiles();
   transfer_.reset();  // it may hold views of the old export's lines
-  export_.emplace(drive_.OpenForReading(kExportPath));
+  InputFile exportFile = drive_.OpenForReading(kExportPath);
+  exportIdentity_ = exportFile.identity();
+  export_.emplace(std::move(exportFile));
   export_->SetBeforeWaiting([this] { screen_.Flush(); });
   transfer_.emplace(*export_, console_, &screen_);
   if (settings_.bulletinsPerFile == 0) {
-    importFile_ = drive_.OpenForWriting(ImportFilePath(FileNumberText(1)));
+    importFile_ = drive_.OpenForWriting(ImportFilePath(FileNumberText(1)), exportIdentity_);
     transfer_->SetImportFile(&importFile_);
   }
   DrawFrame(console_, settings_.callSign, settings_.routeSuffix);
@@ -64,7 +66,7 @@ void ConversionRun::Start() {
 bool ConversionRun::BatchPass() {
   const std::string fileNumberText = FileNumberText(fileNumber_);
   ShowFileName(console_, fileNumberText);
-  importFile_ = drive_.OpenForWriting(ImportFilePath(fileNumberText));
+  importFile_ = drive_.OpenForWriting(ImportFilePath(fileNumberText), exportIdentity_);
   transfer_->SetImportFile(&importFile_);
   const float limit = settings_.bulletinsPerFile;
   for (float counter = 1; counter <= limit; counter += 1) {

@@ -59,6 +59,7 @@ class ConversionRun {
   int fileNumber_ = 1;
   bool fileNameShown_ = false;  // single-file mode
   std::optional<ExportReader> export_;
+  FileIdentity exportIdentity_;  // never opened for writing, whatever name leads to it
   std::optional<BulletinTransfer> transfer_;
   OutputFile importFile_;
   std::string sbLine_;

@@ -164,6 +164,14 @@ std::string WorkingDirectory() {
   return cwd ? std::string(cwd.get()) : std::string();
 }
 
+// Only a regular file that has no other name and is not the export is emptied and written:
+// through a second name the run would empty a file that is no import file, or the export
+// before it is read.
+bool MayBeWritten(const struct stat& status, const std::optional<FileIdentity>& beingRead) {
+  if (!S_ISREG(status.st_mode) || status.st_nlink > 1) return false;
+  return !beingRead || FileIdentity::Of(status) != *beingRead;
+}
+
 // Opens the final component of a DOS path for OpenForReading or OpenForWriting: the walk of
 // its directories and the check of its name, both reported the same way.
 class FileOpening {
@@ -227,17 +235,18 @@ InputFile DosDrive::OpenForReading(std::string_view dosPath) const {
   return file;
 }
 
-OutputFile DosDrive::OpenForWriting(std::string_view dosPath) const {
+OutputFile DosDrive::OpenForWriting(std::string_view dosPath,
+                                    const std::optional<FileIdentity>& beingRead) const {
   FileOpening opening(hostRoot_, dosPath);
   const int directoryFd = opening.directoryFd();
   const char* name = opening.hostName().c_str();
   struct stat status;
-  // Only a regular file is emptied and written: a link, a directory, a FIFO or a device at the
-  // name is refused as it stands, before anything is opened.
+  // A link, a directory, a FIFO or a device at the name is refused as it stands, before
+  // anything is opened.
   if (opening.exists()) {
     if (::fstatat(directoryFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
       opening.FailWithErrno(errno);
-    if (!S_ISREG(status.st_mode)) opening.Fail(kAccessError);
+    if (!MayBeWritten(status, beingRead)) opening.Fail(kAccessError);
   }
   // The same refusal holds if the entry was swapped meanwhile: O_NOFOLLOW stops a link, and
   // O_NONBLOCK keeps a FIFO from holding the open until the check below.
@@ -246,7 +255,7 @@ OutputFile DosDrive::OpenForWriting(std::string_view dosPath) const {
   if (fd < 0) opening.FailWithErrno(errno);
   OutputFile file(FileDescriptor(fd), opening.displayPath());
   if (::fstat(fd, &status) != 0) opening.FailWithErrno(errno);
-  if (!S_ISREG(status.st_mode)) opening.Fail(kAccessError);
+  if (!MayBeWritten(status, beingRead)) opening.Fail(kAccessError);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) opening.FailWithErrno(errno);
   // Emptied only now, so nothing refused above has lost its content. A new file is left as it

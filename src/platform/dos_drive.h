@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,11 +41,12 @@ class DosDrive {
   InputFile OpenForReading(std::string_view dosPath) const;
 
   /// Creates the file with an upper-case name, or empties the existing one whatever its case.
-  /// Anything but a regular file at the name (a symbolic link, a directory, a FIFO, a device)
-  /// fails with "Path/File access error" and is left as it is. Fails like OpenForReading
-  /// otherwise, "Bad file name" included for a base name over eight characters or an extension
-  /// over three.
-  OutputFile OpenForWriting(std::string_view dosPath) const;
+  /// Anything but a regular file of one name at the name (a symbolic link, a hard link, a
+  /// directory, a FIFO, a device), and the file `beingRead` under any name, fails with
+  /// "Path/File access error" and is left as it is. Fails like OpenForReading otherwise, "Bad
+  /// file name" included for a base name over eight characters or an extension over three.
+  OutputFile OpenForWriting(std::string_view dosPath,
+                            const std::optional<FileIdentity>& beingRead = std::nullopt) const;
 
   /// The entries of dosDirectory whose extension equals `extension` (letter case ignored), files
   /// and subdirectories, in the byte order of "NAME.EXT". Hidden entries (a leading dot), host

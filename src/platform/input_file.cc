@@ -12,15 +12,22 @@
 
 namespace korvelt {
 
+FileIdentity FileIdentity::Of(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 InputFile::InputFile(int fd, std::string dosPath) : fd_(fd), dosPath_(std::move(dosPath)) {
   struct stat status;
-  regularFile_ = fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+  if (fd_ < 0 || ::fstat(fd_, &status) != 0) return;
+  regularFile_ = S_ISREG(status.st_mode);
+  identity_ = FileIdentity::Of(status);
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       dosPath_(std::move(other.dosPath_)),
-      regularFile_(other.regularFile_) {}
+      regularFile_(other.regularFile_),
+      identity_(other.identity_) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
@@ -28,6 +35,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     dosPath_ = std::move(other.dosPath_);
     regularFile_ = other.regularFile_;
+    identity_ = other.identity_;
   }
   return *this;
 }

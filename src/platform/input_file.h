@@ -3,9 +3,21 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace korvelt {
+
+/// Which file a descriptor is open on, whatever name led to it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  static FileIdentity Of(const struct stat& status);
+  bool operator==(const FileIdentity&) const = default;
+};
 
 class InputFile {
  public:
@@ -20,6 +32,8 @@ class InputFile {
   bool isOpen() const { return fd_ >= 0; }
   /// The DOS path it was opened by, for failure texts ("\TEMP\IMPORT").
   const std::string& dosPath() const { return dosPath_; }
+  /// The file it is open on; all zero when it was not open at construction.
+  const FileIdentity& identity() const { return identity_; }
 
   /// Reads up to `size` bytes; gives 0 at the end of the file. A read interrupted by a
   /// terminating signal throws Interrupted; a device error throws DosFailure (..., "reading").
@@ -36,6 +50,7 @@ class InputFile {
   int fd_ = -1;
   std::string dosPath_;
   bool regularFile_ = false;  // never keeps a read waiting
+  FileIdentity identity_;
 };
 
 }  // namespace korvelt

@@ -84,18 +84,25 @@ TEST(FaultsTest, FilesOfTheWrongKind) {
     const char* name;
     std::function<void(const testing::TempDrive&)> setUp;
     std::vector<std::string> arguments;
+    int status;
     std::string named;
+    std::vector<std::string> kept;  // files that must come through byte for byte
   };
   const std::string oneBulletin = Bulletin("One", {"a"});
+  const std::string threeBulletins = oneBulletin + Bulletin("Two", {"b"}) + Bulletin("Three", {"c"});
+  const auto exportWithOld = [&](const testing::TempDrive& d) {
+    WriteFile(d / "TEMP/IMPORT", threeBulletins);
+    WriteFile(d / "TEMP/OLD.FBB", "");
+  };
   const Case cases[] = {
       {"a directory in the export's place",
        [](const auto& d) { fs::create_directories(d / "TEMP/IMPORT"); WriteFile(d / "TEMP/OLD.FBB", ""); },
-       {}, "Path/File access error opening \\TEMP\\IMPORT"},
-      {"\\temp is a file", [](const auto& d) { WriteFile(d / "TEMP", "not a directory"); }, {},
-       "Path not found opening \\TEMP\\IMPORT"},
+       {}, 1, "Path/File access error opening \\TEMP\\IMPORT", {}},
+      {"\\temp is a file", [](const auto& d) { WriteFile(d / "TEMP", "not a directory"); }, {}, 2,
+       "Path not found opening \\TEMP\\IMPORT", {"TEMP"}},
       {"the import file's name taken by a directory",
        [&](const auto& d) { WriteFile(d / "TEMP/IMPORT", oneBulletin); fs::create_directories(d / "TEMP/IMPORT01.FBB"); },
-       {}, "Path/File access error opening \\TEMP\\IMPORT01.FBB"},
+       {}, 1, "Path/File access error opening \\TEMP\\IMPORT01.FBB", {"TEMP/IMPORT"}},
       {"a symbolic link at a batch file's name",
        [&](const auto& d) {
          WriteFile(d / "TEMP/IMPORT", oneBulletin);
@@ -103,17 +110,45 @@ TEST(FaultsTest, FilesOfTheWrongKind) {
          fs::create_symlink(d / "victim", d / "TEMP/import01.fbb");
          WriteFile(d / "TEMP/OLD.FBB", "");
        },
-       {"/B 1"}, "Path/File access error opening \\TEMP\\IMPORT01.FBB"},
+       {"/B 1"}, 1, "Path/File access error opening \\TEMP\\IMPORT01.FBB", {"victim", "TEMP/IMPORT"}},
+      {"a hard link at the import file's name",
+       [&](const auto& d) {
+         exportWithOld(d);
+         WriteFile(d / "victim", "precious");
+         fs::create_hard_link(d / "victim", d / "TEMP/import01.fbb");
+       },
+       {}, 1, "Path/File access error opening \\TEMP\\IMPORT01.FBB", {"victim", "TEMP/IMPORT"}},
+      {"the export a symbolic link to the import file",
+       [&](const auto& d) {
+         exportWithOld(d);
+         fs::rename(d / "TEMP/IMPORT", d / "TEMP/IMPORT01.FBB");
+         fs::create_symlink("IMPORT01.FBB", d / "TEMP/import");
+       },
+       {}, 1, "Path/File access error opening \\TEMP\\IMPORT01.FBB", {"TEMP/IMPORT01.FBB"}},
+      {"the export a hard link to the import file",
+       [&](const auto& d) {
+         exportWithOld(d);
+         fs::create_hard_link(d / "TEMP/IMPORT", d / "TEMP/IMPORT01.FBB");
+       },
+       {}, 1, "Path/File access error opening \\TEMP\\IMPORT01.FBB", {"TEMP/IMPORT01.FBB"}},
+      {"the export a link to the second batch file",
+       [&](const auto& d) {
+         exportWithOld(d);
+         fs::rename(d / "TEMP/IMPORT", d / "TEMP/IMPORT02.FBB");
+         fs::create_symlink("IMPORT02.FBB", d / "TEMP/IMPORT");
+       },
+       {"/B 1"}, 1, "Path/File access error opening \\TEMP\\IMPORT02.FBB", {"TEMP/IMPORT02.FBB"}},
   };
   for (const Case& c : cases) {
     testing::TempDrive drive;
     c.setUp(drive);
+    std::vector<std::string> before;
+    for (const auto& file : c.kept) before.push_back(ReadFile(drive / file));
     const auto result = testing::RunProgram({drive.root(), {}, c.arguments, {}});
-    EXPECT_NE(result.status, 0) << c.name;
-    EXPECT_EQ(result.signal, 0) << c.name;
+    EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.output;
     EXPECT_TRUE(Contains(Rows(result.output), c.named)) << c.name << "\n" << result.output;
-    if (fs::exists(drive / "victim")) {
-      EXPECT_EQ(ReadFile(drive / "victim"), "precious") << c.name;
+    for (std::size_t i = 0; i < c.kept.size(); ++i) {
+      EXPECT_EQ(ReadFile(drive / c.kept[i]), before[i]) << c.name << ": " << c.kept[i];
     }
   }
 }

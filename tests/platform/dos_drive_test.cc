@@ -141,6 +141,8 @@ TEST_F(DosDriveTest, OnlyARegularFileIsOpenedForWriting) {
        [](const std::string& p) { ::symlink("../made-by-link", p.c_str()); }},
       {"directory", "IMPORT01.FBB", [](const std::string& p) { ::mkdir(p.c_str(), 0777); }},
       {"fifo", "IMPORT01.FBB", [](const std::string& p) { ::mkfifo(p.c_str(), 0666); }},
+      {"hard link", "IMPORT01.FBB",
+       [&](const std::string& p) { ::link((scratch / "target").c_str(), p.c_str()); }},
   };
   for (const auto& c : cases) {
     const std::string hostPath = scratch / ("TEMP/" + c.hostName);
