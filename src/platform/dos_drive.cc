@@ -17,6 +17,7 @@
 
 #include "platform/dos_failure.h"
 #include "platform/dos_name.h"
+#include "platform/signals.h"
 
 namespace korvelt {
 namespace {
@@ -225,8 +226,13 @@ DosDrive DosDrive::FromEnvironment() {
 InputFile DosDrive::OpenForReading(std::string_view dosPath) const {
   FileOpening opening(hostRoot_, dosPath);
   if (!opening.exists()) opening.Fail(kFileNotFound);
-  // A FIFO export waits here for its writer; that is what reading it means.
-  const int fd = ::openat(opening.directoryFd(), opening.hostName().c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO export waits here for its writer; that is what reading it means. Any signal cuts
+  // the wait short: one that ends the run ends it here, any other only prolongs the wait.
+  int fd;
+  do {
+    ThrowIfInterrupted();
+    fd = ::openat(opening.directoryFd(), opening.hostName().c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) opening.FailWithErrno(errno);
   InputFile file(fd, opening.displayPath());
   struct stat status;

@@ -35,7 +35,7 @@ class DosDrive {
   const std::string& hostRoot() const { return hostRoot_; }
 
   /// Opens an existing file for sequential reading; a link to it is followed, and a FIFO waits
-  /// for its writer. Fails with "File not found", "Path not found" (a directory of the path
+  /// for its writer (a terminating signal meanwhile throws Interrupted). Fails with "File not found", "Path not found" (a directory of the path
   /// missing), "Bad file name" (no valid 8.3 name), "Path/File access error" (a directory),
   /// "Permission denied"...
   InputFile OpenForReading(std::string_view dosPath) const;

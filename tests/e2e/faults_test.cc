@@ -3,12 +3,14 @@
 // lost, the closing screen names it, and the status says the run did not end normally.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -44,6 +46,48 @@ std::string Converted(const std::string& exportBytes) {
 
 bool Contains(const std::vector<std::string>& rows, const std::string& row) {
   return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+
+// True once the process waits in the open of a FIFO that has no writer; false after 10 s.
+bool WaitsForAWriter(pid_t pid) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    wchan >> where;
+    if (where == "wait_for_partner") return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Waits until the signal sent to the process is no longer pending: by then the system call it
+// was waiting in has returned, interrupted.
+void WaitUntilTaken(pid_t pid, int signalNumber) {
+  const unsigned long long bit = 1ull << (signalNumber - 1);
+  for (int tries = 0; tries < 1000; ++tries) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    unsigned long long pending = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) {
+        pending |= std::stoull(line.substr(7), nullptr, 16);
+      }
+    }
+    if ((pending & bit) == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Writes a few bytes into a FIFO and closes it once a reader has taken them (or after 10 s),
+// so they are not lost with the pipe when no reader holds it at the moment of the close.
+void Feed(const fs::path& fifo, const std::string& bytes) {
+  const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // never waits for a reader
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  int unread = 1;
+  for (int tries = 0; tries < 1000 && ioctl(writer, FIONREAD, &unread) == 0 && unread > 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(writer);
 }
 
 TEST(FaultsTest, DiskFullKeepsWhatWasWritten) {
@@ -250,6 +294,34 @@ TEST(FaultsTest, SignalAfterAFailedBackgroundWriteSplicesNothing) {
   EXPECT_LE(written.size(), 512u * 1024);
   EXPECT_TRUE(written == whole.substr(0, written.size()))
       << written.size() << " bytes written: not a prefix of the conversion";
+}
+
+TEST(FaultsTest, SignalBeforeTheFifoHasAWriter) {
+  // A resize only prolongs the wait; a signal that ends the run ends it before anything else
+  // is opened, so the import file of an earlier run is left whole.
+  const std::string sent = Bulletin("One", {"a"}) + Bulletin("Two", {"b"});
+  const std::string converted = Converted(sent);
+  for (const int signalNumber : {SIGWINCH, SIGINT, SIGTERM, SIGHUP}) {
+    testing::TempDrive drive;
+    fs::create_directories(drive / "TEMP");
+    ASSERT_EQ(mkfifo((drive / "TEMP/IMPORT").c_str(), 0600), 0);
+    WriteFile(drive / "TEMP/IMPORT01.FBB", "earlier run");
+    testing::ProgramProcess process({drive.root(), {}, {}, {}});
+    ASSERT_TRUE(WaitsForAWriter(process.pid()));
+    process.Signal(signalNumber);
+    if (signalNumber == SIGWINCH) {
+      WaitUntilTaken(process.pid(), signalNumber);
+      Feed(drive / "TEMP/IMPORT", sent);
+    }
+    const auto result = process.Wait();
+    if (signalNumber == SIGWINCH) {
+      EXPECT_EQ(result.status, 0) << result.output;
+      EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"), converted);
+    } else {
+      EXPECT_EQ(result.signal, signalNumber) << result.output;
+      EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"), "earlier run") << signalNumber;
+    }
+  }
 }
 
 }  // namespace
