@@ -26,7 +26,8 @@ void BulletinTransfer::WriteLine(std::string_view line) { WriteLine(line, false)
 
 void BulletinTransfer::WriteLine(std::string_view line, bool quiet) {
   if (importFile_ == nullptr) {
-    throw DosFailure("Bad file number", "writing", "(no import file is open)");
+    throw DosFailure("Bad file number", "writing", "(no import file is open)",
+                     HostCause{{}, 0, "no import file is open (a /B count below 0 opens none)"});
   }
   importFile_->WriteLine(line);
   if (!echo_) return;

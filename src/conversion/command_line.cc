@@ -4,6 +4,7 @@
 
 #include "common/byte_rules.h"
 #include "conversion/text_value.h"
+#include "platform/dos_failure.h"
 
 namespace korvelt {
 namespace {
@@ -68,7 +69,13 @@ std::variant<RunSettings, HelpRequested> ReadRunSettings(std::string_view comman
   // passed over whatever it is.
   if (std::size_t p = Search(commandText, "/CALL"); p > 0) settings.callSign = Cut(commandText, p + 6, 6);
   if (std::size_t q = Search(commandText, "/B"); q > 0) {
-    settings.bulletinsPerFile = static_cast<float>(TextValue(Cut(commandText, q + 3, 2)));
+    const std::string count = Cut(commandText, q + 3, 2);
+    try {
+      settings.bulletinsPerFile = static_cast<float>(TextValue(count));
+    } catch (const DosFailure& failure) {
+      throw DosFailure(failure.text(), {}, {},
+                       HostCause{{}, 0, "the count after /B is no number: '" + count + "'"});
+    }
   }
   if (Search(commandText, "/LOCAL") > 0) settings.routeSuffix.clear();
   return settings;

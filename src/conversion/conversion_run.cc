@@ -23,15 +23,15 @@ std::string FileNumberText(int fileNumber) {
 
 ConversionRun::ConversionRun(const RunSettings& settings, const DosDrive& drive,
                              TextConsole& console, ScreenOutput& screen,
-                             std::function<void()> waitForKey)
+                             Diagnostics& diagnostics, std::function<void()> waitForKey)
     : settings_(settings),
       drive_(drive),
       console_(console),
       screen_(screen),
+      diagnostics_(diagnostics),
       waitForKey_(std::move(waitForKey)) {}
 
 int ConversionRun::Run() {
-  bool normalEnd = true;
   try {
     Start();
     const bool batchMode = settings_.bulletinsPerFile > 0;
@@ -41,11 +41,22 @@ int ConversionRun::Run() {
       if (export_->Exhausted()) break;
     }
   } catch (const DosFailure& failure) {
-    runFailure_ = failure;
-    normalEnd = false;
+    KeepRunFailure(failure);
   }
-  // From the normal end the trap is still closing: a failure in FinishRun starts it once more.
-  return FinishRun(normalEnd);
+  const bool normalEnd = !runFailure_;
+  std::optional<DosFailure> closingFailure = FinishRun();
+  // After the normal end the trap is still set: a failure of the closing sequence is trapped
+  // like any other and starts it once more, and only a failure of that second start is fatal.
+  // After a trapped failure the first start is the only one.
+  if (closingFailure && normalEnd) {
+    // The lines that could not be written out ended the run as much as any other failure.
+    if (step_ == Step::kClosingFiles) KeepRunFailure(*closingFailure);
+    closingFailure = FinishRun();
+  }
+  if (closingFailure) return ReportFatal(*closingFailure);
+  if (runFailure_) NameFailure(*runFailure_);
+  screen_.ShowFinalScreen();
+  return runFailure_ ? kFailedRunStatus : kNormalEndStatus;
 }
 
 void ConversionRun::Start() {
@@ -72,7 +83,10 @@ bool ConversionRun::BatchPass() {
   for (float counter = 1; counter <= limit; counter += 1) {
     const int row = SaveEchoRow(console_);
     ShowBulletinNumber(console_, bulletinNumber_);
-    if (!RestoreEchoRow(console_, row)) throw DosFailure("Illegal function call");
+    if (!RestoreEchoRow(console_, row)) {
+      throw DosFailure("Illegal function call", {}, {},
+                       HostCause{{}, 0, "the echo row lies outside the window"});
+    }
     if (transfer_->TransferBulletin(sbLine_) == BulletinTransfer::Outcome::kExportEnded) return false;
     ++bulletinNumber_;
   }
@@ -104,7 +118,7 @@ void ConversionRun::CloseFiles() {
   if (importFile_.isOpen()) importFile_.Close();
 }
 
-int ConversionRun::FinishRun(bool trapClosing) {
+std::optional<DosFailure> ConversionRun::FinishRun() {
   try {
     step_ = Step::kClosingFiles;
     CloseFiles();
@@ -112,14 +126,14 @@ int ConversionRun::FinishRun(bool trapClosing) {
     step_ = Step::kListing;
     ListImportFiles(console_, drive_);
   } catch (const DosFailure& failure) {
-    if (!trapClosing) return ReportFatal(failure);
-    // The lines that could not be written out ended the run as much as any other failure.
-    if (step_ == Step::kClosingFiles) runFailure_ = failure;
-    return FinishRun(false);
+    return failure;
   }
-  if (runFailure_) NameFailure(*runFailure_);
-  screen_.ShowFinalScreen();
-  return runFailure_ ? kFailedRunStatus : kNormalEndStatus;
+  return std::nullopt;
+}
+
+void ConversionRun::KeepRunFailure(const DosFailure& failure) {
+  runFailure_ = failure;
+  diagnostics_.Write(FailureLine(failure, drive_.rootIsDefault()));
 }
 
 void ConversionRun::NameFailure(const DosFailure& failure) {
@@ -132,8 +146,10 @@ int ConversionRun::ReportFatal(const DosFailure& failure) {
   // Whatever ended the run is still named, and so is a file whose last lines were lost.
   if (runFailure_) NameFailure(*runFailure_);
   if (step_ == Step::kClosingFiles) NameFailure(failure);
+  diagnostics_.Write(FailureLine(failure, drive_.rootIsDefault()));
   const FailureSite site = step_ == Step::kListing ? FailureSite::kListing : FailureSite::kClosingFiles;
-  return FatalErrorReport(console_, screen_, failure.text(), site, waitForKey_);
+  const int status = FatalErrorReport(console_, screen_, failure.text(), site, waitForKey_);
+  return runFailure_ ? kFailedRunStatus : status;
 }
 
 }  // namespace korvelt

@@ -1,7 +1,8 @@
 // The run from the opening of the export to the closing screen. Batch mode (bulletinsPerFile
 // above 0) makes one numbered import file per pass; single-file mode converts one bulletin per
 // pass into IMPORT01.FBB. Every run ends through FinishRun: files closed, the window cleared,
-// the import files listed, and a failure that ended the run named below the listing.
+// the import files listed, and a failure that ended the run named below the listing and, the
+// Linux way, on standard error.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "conversion/bulletin_transfer.h"
+#include "conversion/diagnostics.h"
 #include "conversion/export_reader.h"
 #include "conversion/run_settings.h"
 #include "display/screen_output.h"
@@ -30,10 +32,12 @@ class ConversionRun {
  public:
   /// waitForKey is handed to a fatal error report; empty when the streams are redirected.
   ConversionRun(const RunSettings& settings, const DosDrive& drive, TextConsole& console,
-                ScreenOutput& screen, std::function<void()> waitForKey = {});
+                ScreenOutput& screen, Diagnostics& diagnostics,
+                std::function<void()> waitForKey = {});
 
-  /// Runs to the closing screen and gives the exit status: 0 after a normal end, 1 when a
-  /// failure ended the run, 2 after a fatal error report. A terminating signal propagates as
+  /// Runs to the closing screen and gives the exit status: 0 when the export was converted to
+  /// its end, 1 when a failure ended the run (a fatal error report after it included), 2 for
+  /// a fatal error report with no failure before it. A terminating signal propagates as
   /// Interrupted, with the import file flushed and closed on the way.
   int Run();
 
@@ -44,8 +48,11 @@ class ConversionRun {
   /// Gives false when the export's data ended during the pass.
   bool BatchPass();
   bool SingleFilePass();
-  int FinishRun(bool trapClosing);
+  /// The closing sequence up to the listing; gives the failure that stopped it, if one did.
+  std::optional<DosFailure> FinishRun();
   void CloseFiles();
+  /// The failure that ended the run: kept, and told on standard error.
+  void KeepRunFailure(const DosFailure& failure);
   void NameFailure(const DosFailure& failure);
   int ReportFatal(const DosFailure& failure);
 
@@ -53,6 +60,7 @@ class ConversionRun {
   const DosDrive& drive_;
   TextConsole& console_;
   ScreenOutput& screen_;
+  Diagnostics& diagnostics_;
   std::function<void()> waitForKey_;
 
   std::uint64_t bulletinNumber_ = 1;

@@ -114,7 +114,7 @@ std::optional<std::string_view> ExportReader::ReadLine() {
   if (stop + 1 < end_ && *stop == '\r') {
     const char* start = next_;
     const auto length = static_cast<std::size_t>(stop - start);
-    if (length > kMaxLineLength) throw DosFailure("Line too long", "reading", file_.dosPath());
+    if (length > kMaxLineLength) FailLineTooLong();
     ConsumeTo(stop + 1 + (stop[1] == '\n' ? 1 : 0));
     return std::string_view(start, length);
   }
@@ -156,9 +156,14 @@ std::string_view ExportReader::ReadSlowly() {
   return line_;
 }
 
+void ExportReader::FailLineTooLong() const {
+  throw DosFailure("Line too long", "reading", file_.dosPath(),
+                   HostCause{file_.hostPath(), 0, "a line is longer than 32767 bytes"});
+}
+
 void ExportReader::Append(const char* from, const char* to) {
   if (line_.size() + static_cast<std::size_t>(to - from) > kMaxLineLength) {
-    throw DosFailure("Line too long", "reading", file_.dosPath());
+    FailLineTooLong();
   }
   line_.append(from, to);
 }

@@ -55,6 +55,7 @@ class ExportReader {
   bool Fill();
   std::string_view ReadSlowly();
   void Append(const char* from, const char* to);
+  [[noreturn]] void FailLineTooLong() const;
   /// The next stop (CR, LF, NUL or the end of the block) at or after next_.
   const char* NextStop();
   /// Moves next_ to after, dropping the stops before it.

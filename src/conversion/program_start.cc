@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "conversion/command_line.h"
 #include "conversion/conversion_run.h"
+#include "conversion/diagnostics.h"
 #include "conversion/fatal_error_report.h"
 #include "conversion/screen_choice.h"
 #include "display/text_console.h"
@@ -22,13 +25,23 @@ namespace {
 
 constexpr int kHelpStatus = 0;
 
-void PrintVersion() {
+// Gives the errno of a failed write, 0 when it went out.
+int PrintVersion() {
   const std::string line = std::string("korvelt ") + KORVELT_VERSION + "\n";
-  WriteAll(STDOUT_FILENO, line);
+  errno = 0;
+  return WriteAll(STDOUT_FILENO, line) ? 0 : (errno != 0 ? errno : ENOSPC);
+}
+
+// An output that did not reach its file or pipe is a failure of the run, whatever came before.
+int WithOutputChecked(int status, int writeError, Diagnostics& diagnostics) {
+  if (writeError == 0) return status;
+  diagnostics.Write(std::string("korvelt: standard output: ") + std::strerror(writeError) +
+                    " (the output is incomplete)");
+  return status == 0 ? kFailedRunStatus : status;
 }
 
 int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, ScreenOutput& screen,
-                       const std::function<void()>& waitForKey) {
+                       Diagnostics& diagnostics, const std::function<void()>& waitForKey) {
   if (request.kind == ProgramRequest::Kind::kHelp) {
     WriteHelp(console);
     return kHelpStatus;
@@ -38,6 +51,7 @@ int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, Scre
     settings = ReadRunSettings(FormCommandText(request.commandTail));
   } catch (const DosFailure& failure) {
     // The trap is not set yet while the command line is read.
+    diagnostics.Write(FailureLine(failure, false));
     return FatalErrorReport(console, screen, failure.text(), FailureSite::kCommandLine, waitForKey);
   }
   if (std::holds_alternative<HelpRequested>(settings)) {
@@ -45,7 +59,8 @@ int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, Scre
     return kHelpStatus;
   }
   const DosDrive drive = DosDrive::FromEnvironment();
-  ConversionRun run(std::get<RunSettings>(settings), drive, console, screen, waitForKey);
+  ConversionRun run(std::get<RunSettings>(settings), drive, console, screen, diagnostics,
+                    waitForKey);
   return run.Run();
 }
 
@@ -54,9 +69,9 @@ int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, Scre
 int ProgramStart(int argc, const char* const* argv) {
   InstallSignalHandlers();
   const ProgramRequest request = ParseArguments(argc, argv);
+  Diagnostics diagnostics;
   if (request.kind == ProgramRequest::Kind::kVersion) {
-    PrintVersion();
-    return 0;
+    return WithOutputChecked(0, PrintVersion(), diagnostics);
   }
   TextConsole console;
   const std::unique_ptr<ScreenOutput> screen = ChooseScreenOutput(console);
@@ -65,13 +80,16 @@ int ProgramStart(int argc, const char* const* argv) {
   if (IsTerminal(STDIN_FILENO) && IsTerminal(STDOUT_FILENO)) waitForKey = [] { WaitForKey(); };
   int status = 0;
   try {
-    status = ReadSettingsAndRun(request, console, *screen, waitForKey);
+    status = ReadSettingsAndRun(request, console, *screen, diagnostics, waitForKey);
   } catch (const Interrupted& interrupted) {
     // The run's files were closed on the way out; the terminal gets its settings back.
     screen->Close();
+    diagnostics.Release();
     RaiseAgain(interrupted.signal);
   }
   screen->Close();
+  status = WithOutputChecked(status, screen->writeError(), diagnostics);
+  diagnostics.Release();
   return status;
 }
 

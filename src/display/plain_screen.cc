@@ -48,6 +48,7 @@ void PlainScreen::Flush() {
       continue;
     } else {
       failed_ = true;
+      writeError_ = result < 0 ? errno : ENOSPC;
     }
   }
   pending_.clear();

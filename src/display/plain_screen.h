@@ -25,11 +25,12 @@ class PlainScreen : public ScreenOutput {
   void Bell() override {}
   void Tick() override {}
   bool ShowsEchoedLines() const override { return false; }
-  /// Writes out what is buffered. After a failed write, output is dropped silently: a reader
-  /// that went away must not end the conversion.
+  /// Writes out what is buffered. After a failed write, output is dropped: a reader that went
+  /// away must not end the conversion. writeError tells of it.
   void Flush() override;
   void ShowFinalScreen() override;
   void Close() override { Flush(); }
+  int writeError() const override { return writeError_; }
 
  private:
   void FlushWhenLarge();
@@ -38,6 +39,7 @@ class PlainScreen : public ScreenOutput {
   const TextConsole& console_;
   std::string pending_;
   bool failed_ = false;
+  int writeError_ = 0;
 };
 
 }  // namespace korvelt

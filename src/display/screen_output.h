@@ -20,6 +20,9 @@ class ScreenOutput : public ConsoleListener {
   /// False when only the final screen is ever shown (plain output). Echoed lines are then never
   /// seen, since the closing sequence clears the echo window before the final screen.
   virtual bool ShowsEchoedLines() const { return true; }
+  /// The errno of the first write of the output that failed, 0 while none has: a file or pipe
+  /// that takes no more must not pass for a complete output.
+  virtual int writeError() const { return 0; }
   /// Program end: a terminal gets its cursor and settings back, the prompt below the screen.
   /// Safe to call more than once, and from the unwinding after a signal.
   virtual void Close() = 0;

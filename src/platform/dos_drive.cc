@@ -26,6 +26,8 @@ constexpr char kPathNotFound[] = "Path not found";
 constexpr char kFileNotFound[] = "File not found";
 constexpr char kBadFileName[] = "Bad file name";
 constexpr char kAccessError[] = "Path/File access error";
+constexpr char kRefusedImportFile[] =
+    "not a regular file of its own (a link, a directory, a device, or the export itself); left as it is";
 
 // A host directory held open while a DOS path is walked, so every step is taken relative to
 // the directory found before it.
@@ -47,11 +49,22 @@ class HostDirectory {
   int fd_ = -1;
 };
 
-// The outcome of walking the directories of a DOS path: the last directory, or a DOS text.
+// The outcome of walking the directories of a DOS path: the last directory, or a DOS text with
+// its host cause. hostPath is the last directory's, or the path that could not be walked.
 struct DirectoryWalk {
   HostDirectory directory;
+  std::string hostPath;
   std::string failure;
+  HostCause cause;
 };
+
+std::string HostChild(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (!path.ends_with('/')) path += '/';
+  return path.append(name);
+}
+
+constexpr char kNoDosName[] = "not a DOS name (at most 8 characters, a period and 3)";
 
 // The components between backslashes; a leading backslash (the drive root) is dropped.
 std::vector<std::string_view> SplitDosPath(std::string_view dosPath) {
@@ -115,30 +128,38 @@ std::string MissingPathText(int error) {
 DirectoryWalk WalkDirectories(const std::string& hostRoot,
                               std::span<const std::string_view> components) {
   DirectoryWalk walk;
+  walk.hostPath = hostRoot;
+  const auto fail = [&walk](std::string text, std::string hostPath, int error,
+                            std::string reason = {}) {
+    walk.failure = std::move(text);
+    walk.cause = HostCause{std::move(hostPath), error, std::move(reason)};
+  };
   walk.directory = HostDirectory(::open(hostRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (walk.directory.fd() < 0) {
-    walk.failure = MissingPathText(errno);
+    fail(MissingPathText(errno), hostRoot, errno);
     return walk;
   }
   for (std::string_view component : components) {
     const auto dosName = CanonicalDosName(component);
     if (!dosName) {
-      walk.failure = kBadFileName;
+      fail(kBadFileName, HostChild(walk.hostPath, component), 0, kNoDosName);
       return walk;
     }
     std::string hostName;
     if (const int error = FindEntry(walk.directory.fd(), *dosName, hostName)) {
-      walk.failure = MissingPathText(error);
+      fail(MissingPathText(error), HostChild(walk.hostPath, component), error);
       return walk;
     }
+    const std::string hostPath = HostChild(walk.hostPath, hostName);
     // A link to a directory is followed: only the file at the end of the path is guarded.
     HostDirectory next(
         ::openat(walk.directory.fd(), hostName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (next.fd() < 0) {
-      walk.failure = MissingPathText(errno);
+      fail(MissingPathText(errno), hostPath, errno);
       return walk;
     }
     walk.directory = std::move(next);
+    walk.hostPath = hostPath;
   }
   return walk;
 }
@@ -178,33 +199,44 @@ bool MayBeWritten(const struct stat& status, const std::optional<FileIdentity>& 
 class FileOpening {
  public:
   FileOpening(const std::string& hostRoot, std::string_view dosPath)
-      : displayPath_(DosDrive::DisplayPath(dosPath)) {
+      : displayPath_(DosDrive::DisplayPath(dosPath)), hostPath_(hostRoot) {
     const auto components = SplitDosPath(dosPath);
-    if (components.empty()) Fail(kBadFileName);
+    if (components.empty()) Fail(kBadFileName, 0, kNoDosName);
     DirectoryWalk walk =
         WalkDirectories(hostRoot, std::span(components).first(components.size() - 1));
-    if (!walk.failure.empty()) Fail(walk.failure);
+    if (!walk.failure.empty()) {
+      throw DosFailure(walk.failure, "opening", displayPath_, std::move(walk.cause));
+    }
     directory_ = std::move(walk.directory);
+    // Until the entry is found, the name as the program asked for it.
+    hostPath_ = HostChild(walk.hostPath, components.back());
     const auto dosName = CanonicalDosName(components.back());
-    if (!dosName) Fail(kBadFileName);
+    if (!dosName) Fail(kBadFileName, 0, kNoDosName);
     dosName_ = *dosName;
     existingError_ = FindEntry(directory_.fd(), dosName_, hostName_);
-    if (existingError_ != 0 && existingError_ != ENOENT) Fail(DosErrorText(existingError_));
+    if (existingError_ == 0) hostPath_ = HostChild(walk.hostPath, hostName_);
+    if (existingError_ != 0 && existingError_ != ENOENT) FailWithErrno(existingError_);
+    if (existingError_ != 0) newHostPath_ = HostChild(walk.hostPath, dosName_);
   }
 
-  [[noreturn]] void Fail(const std::string& text) const {
-    throw DosFailure(text, "opening", displayPath_);
+  [[noreturn]] void Fail(const std::string& text, int error = 0, std::string reason = {}) const {
+    throw DosFailure(text, "opening", displayPath_, HostCause{hostPath_, error, std::move(reason)});
   }
-  [[noreturn]] void FailWithErrno(int error) const { Fail(DosErrorText(error)); }
+  [[noreturn]] void FailWithErrno(int error) const { Fail(DosErrorText(error), error); }
+  /// A file made by the opening has its upper-case name from now on.
+  void Created() { hostPath_ = newHostPath_; }
 
   bool exists() const { return existingError_ == 0; }
   int directoryFd() const { return directory_.fd(); }
   // The existing entry's host name, or the upper-case name under which a new file is made.
   const std::string& hostName() const { return exists() ? hostName_ : dosName_; }
   const std::string& displayPath() const { return displayPath_; }
+  const std::string& hostPath() const { return hostPath_; }
 
  private:
   std::string displayPath_;
+  std::string hostPath_;
+  std::string newHostPath_;
   HostDirectory directory_;
   std::string dosName_;
   std::string hostName_;
@@ -220,12 +252,15 @@ DosDrive::DosDrive(std::string hostRoot) {
 
 DosDrive DosDrive::FromEnvironment() {
   const char* drive = std::getenv("KORVELT_DRIVE");
-  return DosDrive(drive != nullptr && *drive != '\0' ? drive : "/");
+  const bool set = drive != nullptr && *drive != '\0';
+  DosDrive chosen(set ? drive : "/");
+  chosen.rootIsDefault_ = !set;
+  return chosen;
 }
 
 InputFile DosDrive::OpenForReading(std::string_view dosPath) const {
   FileOpening opening(hostRoot_, dosPath);
-  if (!opening.exists()) opening.Fail(kFileNotFound);
+  if (!opening.exists()) opening.Fail(kFileNotFound, ENOENT);
   // A FIFO export waits here for its writer; that is what reading it means. Any signal cuts
   // the wait short: one that ends the run ends it here, any other only prolongs the wait.
   int fd;
@@ -234,10 +269,10 @@ InputFile DosDrive::OpenForReading(std::string_view dosPath) const {
     fd = ::openat(opening.directoryFd(), opening.hostName().c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) opening.FailWithErrno(errno);
-  InputFile file(fd, opening.displayPath());
+  InputFile file(fd, opening.displayPath(), opening.hostPath());
   struct stat status;
   if (::fstat(fd, &status) != 0) opening.FailWithErrno(errno);
-  if (S_ISDIR(status.st_mode)) opening.Fail(kAccessError);
+  if (S_ISDIR(status.st_mode)) opening.Fail(kAccessError, EISDIR);
   return file;
 }
 
@@ -252,16 +287,17 @@ OutputFile DosDrive::OpenForWriting(std::string_view dosPath,
   if (opening.exists()) {
     if (::fstatat(directoryFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
       opening.FailWithErrno(errno);
-    if (!MayBeWritten(status, beingRead)) opening.Fail(kAccessError);
+    if (!MayBeWritten(status, beingRead)) opening.Fail(kAccessError, 0, kRefusedImportFile);
   }
   // The same refusal holds if the entry was swapped meanwhile: O_NOFOLLOW stops a link, and
   // O_NONBLOCK keeps a FIFO from holding the open until the check below.
   const int fd = ::openat(directoryFd, name,
                           O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) opening.FailWithErrno(errno);
-  OutputFile file(FileDescriptor(fd), opening.displayPath());
+  if (!opening.exists()) opening.Created();
+  OutputFile file(FileDescriptor(fd), opening.displayPath(), opening.hostPath());
   if (::fstat(fd, &status) != 0) opening.FailWithErrno(errno);
-  if (!MayBeWritten(status, beingRead)) opening.Fail(kAccessError);
+  if (!MayBeWritten(status, beingRead)) opening.Fail(kAccessError, 0, kRefusedImportFile);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) opening.FailWithErrno(errno);
   // Emptied only now, so nothing refused above has lost its content. A new file is left as it
@@ -275,16 +311,17 @@ std::vector<DosDirEntry> DosDrive::Search(std::string_view dosDirectory,
   std::string pattern = DisplayPath(dosDirectory);
   if (!pattern.ends_with('\\')) pattern += '\\';
   pattern += "*." + DosUpper(extension);
-  const auto fail = [&](const std::string& text) {
-    throw DosFailure(text, "searching", pattern);
-  };
-
   const auto components = SplitDosPath(dosDirectory);
   DirectoryWalk walk = WalkDirectories(hostRoot_, components);
-  if (walk.failure == kPathNotFound) fail(kFileNotFound);
-  if (!walk.failure.empty()) fail(walk.failure);
+  const auto fail = [&](const std::string& text, HostCause cause) {
+    throw DosFailure(text, "searching", pattern, std::move(cause));
+  };
+  if (walk.failure == kPathNotFound) fail(kFileNotFound, std::move(walk.cause));
+  if (!walk.failure.empty()) fail(walk.failure, std::move(walk.cause));
   std::vector<std::string> names;
-  if (const int error = ReadEntryNames(walk.directory.fd(), names)) fail(DosErrorText(error));
+  if (const int error = ReadEntryNames(walk.directory.fd(), names)) {
+    fail(DosErrorText(error), HostCause{walk.hostPath, error, {}});
+  }
 
   const std::string wantedExtension = DosUpper(extension);
   std::vector<DosDirEntry> entries;
@@ -302,7 +339,9 @@ std::vector<DosDirEntry> DosDrive::Search(std::string_view dosDirectory,
     entry.isDirectory = S_ISDIR(status.st_mode);
     entries.push_back(std::move(entry));
   }
-  if (entries.empty()) fail(kFileNotFound);
+  if (entries.empty()) {
+    fail(kFileNotFound, HostCause{walk.hostPath, 0, "no file or directory matches *." + wantedExtension});
+  }
 
   const auto key = [](const DosDirEntry& entry) {
     return entry.extension.empty() ? entry.name : entry.name + "." + entry.extension;
@@ -335,7 +374,9 @@ std::string DosDrive::CurrentDirectory() const {
 
 std::uint64_t DosDrive::FreeBytes() const {
   struct statvfs status;
-  if (::statvfs(hostRoot_.c_str(), &status) != 0) throw DosFailure(DosErrorText(errno));
+  if (::statvfs(hostRoot_.c_str(), &status) != 0) {
+    throw DosFailure(DosErrorText(errno), {}, {}, HostCause{hostRoot_, errno, {}});
+  }
   return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
 }
 

@@ -33,6 +33,8 @@ class DosDrive {
   static DosDrive FromEnvironment();
 
   const std::string& hostRoot() const { return hostRoot_; }
+  /// True for the drive FromEnvironment gave because KORVELT_DRIVE is unset or empty.
+  bool rootIsDefault() const { return rootIsDefault_; }
 
   /// Opens an existing file for sequential reading; a link to it is followed, and a FIFO waits
   /// for its writer (a terminating signal meanwhile throws Interrupted). Fails with "File not found", "Path not found" (a directory of the path
@@ -67,6 +69,7 @@ class DosDrive {
 
  private:
   std::string hostRoot_;
+  bool rootIsDefault_ = false;
 };
 
 }  // namespace korvelt

@@ -16,7 +16,8 @@ FileIdentity FileIdentity::Of(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-InputFile::InputFile(int fd, std::string dosPath) : fd_(fd), dosPath_(std::move(dosPath)) {
+InputFile::InputFile(int fd, std::string dosPath, std::string hostPath)
+    : fd_(fd), dosPath_(std::move(dosPath)), hostPath_(std::move(hostPath)) {
   struct stat status;
   if (fd_ < 0 || ::fstat(fd_, &status) != 0) return;
   regularFile_ = S_ISREG(status.st_mode);
@@ -26,6 +27,7 @@ InputFile::InputFile(int fd, std::string dosPath) : fd_(fd), dosPath_(std::move(
 InputFile::InputFile(InputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       dosPath_(std::move(other.dosPath_)),
+      hostPath_(std::move(other.hostPath_)),
       regularFile_(other.regularFile_),
       identity_(other.identity_) {}
 
@@ -34,6 +36,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     Close();
     fd_ = std::exchange(other.fd_, -1);
     dosPath_ = std::move(other.dosPath_);
+    hostPath_ = std::move(other.hostPath_);
     regularFile_ = other.regularFile_;
     identity_ = other.identity_;
   }
@@ -49,7 +52,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
     ThrowIfInterrupted();
     const ssize_t count = ::read(fd_, buffer, size);
     if (count >= 0) return static_cast<std::size_t>(count);
-    if (errno != EINTR) throw DosFailure(DosErrorText(errno), "reading", dosPath_);
+    if (errno != EINTR) throw DosFailure::FromErrno(errno, "reading", dosPath_, hostPath_);
   }
 }
 

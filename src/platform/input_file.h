@@ -22,7 +22,8 @@ struct FileIdentity {
 class InputFile {
  public:
   InputFile() = default;
-  InputFile(int fd, std::string dosPath);
+  /// hostPath: where the file lies on the host, for failure lines.
+  InputFile(int fd, std::string dosPath, std::string hostPath = {});
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) noexcept;
   InputFile(const InputFile&) = delete;
@@ -34,6 +35,7 @@ class InputFile {
   const std::string& dosPath() const { return dosPath_; }
   /// The file it is open on; all zero when it was not open at construction.
   const FileIdentity& identity() const { return identity_; }
+  const std::string& hostPath() const { return hostPath_; }
 
   /// Reads up to `size` bytes; gives 0 at the end of the file. A read interrupted by a
   /// terminating signal throws Interrupted; a device error throws DosFailure (..., "reading").
@@ -49,6 +51,7 @@ class InputFile {
  private:
   int fd_ = -1;
   std::string dosPath_;
+  std::string hostPath_;
   bool regularFile_ = false;  // never keeps a read waiting
   FileIdentity identity_;
 };

@@ -7,8 +7,10 @@
 
 namespace korvelt {
 
-OutputFile::OutputFile(FileDescriptor fd, std::string dosPath)
-    : writer_(std::make_unique<BackgroundWriter>(std::move(fd))), dosPath_(std::move(dosPath)) {}
+OutputFile::OutputFile(FileDescriptor fd, std::string dosPath, std::string hostPath)
+    : writer_(std::make_unique<BackgroundWriter>(std::move(fd))),
+      dosPath_(std::move(dosPath)),
+      hostPath_(std::move(hostPath)) {}
 
 void OutputFile::Write(std::string_view bytes) {
   if (!isOpen()) Fail(EBADF);
@@ -21,7 +23,7 @@ void OutputFile::Close() {
 }
 
 void OutputFile::Fail(int error) const {
-  throw DosFailure(DosErrorText(error), "writing", dosPath_);
+  throw DosFailure::FromErrno(error, "writing", dosPath_, hostPath_);
 }
 
 }  // namespace korvelt

@@ -19,11 +19,13 @@ class OutputFile {
   static constexpr std::size_t kBufferSize = BackgroundWriter::kBufferSize;
 
   OutputFile() = default;
-  OutputFile(FileDescriptor fd, std::string dosPath);
+  /// hostPath: where the file lies on the host, for failure lines.
+  OutputFile(FileDescriptor fd, std::string dosPath, std::string hostPath = {});
   // Closing without reporting, also when another file is moved in: the writer's destructor.
 
   bool isOpen() const { return writer_ && writer_->isOpen(); }
   const std::string& dosPath() const { return dosPath_; }
+  const std::string& hostPath() const { return hostPath_; }
 
   /// Appends the bytes and CR LF. Throws DosFailure (text, "writing", dosPath) when the disk
   /// is full or the device fails, at this write or at any later one, and with "Bad file name
@@ -46,6 +48,7 @@ class OutputFile {
 
   std::unique_ptr<BackgroundWriter> writer_;  // on the heap: its thread holds on to it
   std::string dosPath_;
+  std::string hostPath_;
 };
 
 }  // namespace korvelt

@@ -145,7 +145,7 @@ TEST(CommandLineEndToEndTest, CountsBelowOne) {
   testing::TempDrive other;
   WriteFile(other / "TEMP/IMPORT", Bulletin("1", {"a"}));
   const auto negative = testing::RunProgram({other.root(), {}, {"/B -5"}, {}});
-  EXPECT_EQ(negative.status, 2);  // nothing to list either
+  EXPECT_EQ(negative.status, 1);  // the failure ended the run, though nothing is left to list
   EXPECT_FALSE(std::filesystem::exists(other / "TEMP/IMPORT01.FBB"));
 }
 

@@ -165,24 +165,33 @@ TEST_F(ConversionTest, FailuresAreNamedOnTheClosingScreen) {
     int status;
     std::vector<std::string> firstRows;  // from row 1, or from row 5 when the frame was drawn
     std::string after;                   // what follows the 25 rows
+    std::string errors;                  // standard error; D stands for the drive's host path
   };
   const std::string report = "\nFile not found in line 0 of module KORVELT  at address 1F6A:05C2\n";
   const Case cases[] = {
       {"the export missing, old import files listed",
        [](const auto& d) { WriteFile(d / "TEMP/IMPORT05.FBB", "old"); },
-       {}, 1, {"C:\\", "IMPORT05.FBB", " N Bytes free", "File not found opening \\TEMP\\IMPORT", ""}, ""},
+       {}, 1, {"C:\\", "IMPORT05.FBB", " N Bytes free", "File not found opening \\TEMP\\IMPORT", ""}, "",
+       "korvelt: D/TEMP/import: No such file or directory (File not found opening \\TEMP\\IMPORT)\n"},
+      // The same failure ends the run whatever an earlier run left: the status stays 1.
       {"the export missing, nothing to list",
        [](const auto& d) { std::filesystem::create_directories(d / "TEMP"); },
-       {}, 2, {"C:\\", "File not found opening \\TEMP\\IMPORT", ""}, report},
-      {"\\temp missing", [](const auto&) {}, {}, 2,
-       {"C:\\", "Path not found opening \\TEMP\\IMPORT", ""}, report},
+       {}, 1, {"C:\\", "File not found opening \\TEMP\\IMPORT", ""}, report,
+       "korvelt: D/TEMP/import: No such file or directory (File not found opening \\TEMP\\IMPORT)\n"
+       "korvelt: D/TEMP: no file or directory matches *.FBB (File not found searching \\TEMP\\*.FBB)\n"},
+      {"\\temp missing", [](const auto&) {}, {}, 1,
+       {"C:\\", "Path not found opening \\TEMP\\IMPORT", ""}, report,
+       "korvelt: D/temp: No such file or directory (Path not found opening \\TEMP\\IMPORT)\n"
+       "korvelt: D/temp: No such file or directory (File not found searching \\TEMP\\*.FBB)\n"},
       {"a negative count: no import file open",
        [](const auto& d) {
          WriteFile(d / "TEMP/IMPORT", Bulletin("One", {"a"}));
          WriteFile(d / "TEMP/IMPORT07.FBB", "old");
        },
        {"/B -5"}, 1,
-       {"C:\\", "IMPORT07.FBB", " N Bytes free", "Bad file number writing (no import file is open)", ""}, ""},
+       {"C:\\", "IMPORT07.FBB", " N Bytes free", "Bad file number writing (no import file is open)", ""}, "",
+       "korvelt: no import file is open (a /B count below 0 opens none) (Bad file number writing "
+       "(no import file is open))\n"},
   };
   for (const Case& c : cases) {
     testing::TempDrive drive;
@@ -198,6 +207,12 @@ TEST_F(ConversionTest, FailuresAreNamedOnTheClosingScreen) {
     std::string after;
     for (std::size_t i = 25; i < rows.size(); ++i) after += rows[i] + "\n";
     EXPECT_EQ(after, c.after) << c.name;
+    std::string errors = c.errors;
+    for (std::size_t at = 0; (at = errors.find("D/", at)) != std::string::npos;) {
+      errors.replace(at, 1, drive.root().string());
+      at += drive.root().string().size();
+    }
+    EXPECT_EQ(result.errors, errors) << c.name;
   }
 }
 

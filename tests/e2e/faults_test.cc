@@ -105,7 +105,7 @@ TEST(FaultsTest, DiskFullKeepsWhatWasWritten) {
       {"in the middle of the run", big, 1300000, 1, {"Disk full writing \\TEMP\\IMPORT01.FBB"}},
       {"while the file is closed at the normal end", small, 2000, 1,
        {"Disk full writing \\TEMP\\IMPORT01.FBB"}},
-      {"while the file is closed after another failure", tooLong, 2000, 2,
+      {"while the file is closed after another failure", tooLong, 2000, 1,
        {"Line too long reading \\TEMP\\IMPORT", "Disk full writing \\TEMP\\IMPORT01.FBB",
         "Disk full in line 0 of module KORVELT  at address 1F6A:0571"}},
   };
@@ -115,7 +115,16 @@ TEST(FaultsTest, DiskFullKeepsWhatWasWritten) {
     const auto result = testing::RunProgram({drive.root(), {}, {}, {}, c.limit});
     EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.output;
     const auto rows = Rows(result.output);
-    for (const auto& row : c.named) EXPECT_TRUE(Contains(rows, row)) << c.name << ": " << row << "\n" << result.output;
+    for (const auto& row : c.named) {
+      EXPECT_TRUE(Contains(rows, row)) << c.name << ": " << row << "\n" << result.output;
+      // Standard error tells each failure beside its screen text, with the host path.
+      if (row.starts_with("Disk full writing")) {
+        EXPECT_NE(result.errors.find("korvelt: " + (drive / "TEMP/IMPORT01.FBB").string() +
+                                     ": File too large (" + row + ")\n"),
+                  std::string::npos)
+            << c.name << "\n" << result.errors;
+      }
+    }
     const std::string written = ReadFile(drive / "TEMP/IMPORT01.FBB");
     EXPECT_EQ(written.size(), c.limit) << c.name;
     const std::string whole = Converted(c.exportBytes.substr(0, c.exportBytes.find('y')));

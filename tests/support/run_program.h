@@ -25,12 +25,19 @@ struct ProgramResult {
   std::string errors;     // standard error
 };
 
+enum class OutputTo {
+  kPipe,        // captured
+  kFullDevice,  // /dev/full: every write fails with ENOSPC
+  kClosedPipe,  // a pipe nobody reads: every write fails with EPIPE
+};
+
 struct ProgramOptions {
-  std::filesystem::path drive;             // KORVELT_DRIVE
+  std::filesystem::path drive;             // KORVELT_DRIVE; empty: unset
   std::filesystem::path workingDirectory;  // defaults to the drive
   std::vector<std::string> arguments;
   std::string input;                       // standard input (empty: /dev/null)
   rlim_t fileSizeLimit = RLIM_INFINITY;    // with SIGXFSZ ignored, a write past it fails
+  OutputTo output = OutputTo::kPipe;
 };
 
 /// The program started and running; Wait() collects it.
@@ -46,10 +53,23 @@ class ProgramProcess {
     if (pid_ == 0) {
       dup2(in[0], 0);
       dup2(out_[1], 1);
+      if (options.output == OutputTo::kFullDevice) {
+        const int full = open("/dev/full", O_WRONLY);
+        dup2(full, 1);
+      } else if (options.output == OutputTo::kClosedPipe) {
+        int closed[2];
+        if (pipe(closed) != 0) _exit(126);
+        close(closed[0]);
+        dup2(closed[1], 1);
+      }
       dup2(err_[1], 2);
       const auto cwd = options.workingDirectory.empty() ? options.drive : options.workingDirectory;
       if (chdir(cwd.c_str()) != 0) _exit(126);
-      setenv("KORVELT_DRIVE", options.drive.c_str(), 1);
+      if (options.drive.empty()) {
+        unsetenv("KORVELT_DRIVE");
+      } else {
+        setenv("KORVELT_DRIVE", options.drive.c_str(), 1);
+      }
       if (options.fileSizeLimit != RLIM_INFINITY) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};

@@ -1,0 +1,63 @@
+// Failures told the Linux way on standard error, end to end: an output that cannot be written,
+// and the drive that KORVELT_DRIVE left at its default.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/screen_text.h"
+#include "support/temp_drive.h"
+
+namespace korvelt {
+namespace {
+
+using testing::Bulletin;
+using testing::OutputTo;
+using testing::ReadFile;
+using testing::WriteFile;
+
+TEST(FailureLinesTest, AnOutputThatTakesNothingIsAFailure) {
+  const struct {
+    OutputTo output;
+    std::string reason;
+  } outputs[] = {{OutputTo::kFullDevice, "No space left on device"},
+                 {OutputTo::kClosedPipe, "Broken pipe"}};
+  for (const auto& o : outputs) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{}, {"/?"}, {"--version"}}) {
+      testing::TempDrive drive;
+      WriteFile(drive / "TEMP/IMPORT", Bulletin("One", {"a"}));
+      testing::ProgramOptions options{drive.root(), {}, arguments, {}};
+      options.output = o.output;
+      const auto result = testing::RunProgram(options);
+      const std::string what = o.reason + (arguments.empty() ? "" : " " + arguments[0]);
+      EXPECT_EQ(result.status, 1) << what;
+      EXPECT_EQ(result.errors, "korvelt: standard output: " + o.reason + " (the output is incomplete)\n")
+          << what;
+      // The conversion itself is not cut short by its screen.
+      if (arguments.empty()) {
+        EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"), "SB dignet  @ NLD < NOCALL\r\nOne\r\na\r\n/EX\r\n");
+      }
+    }
+  }
+}
+
+TEST(FailureLinesTest, TheDefaultDriveIsNamed) {
+  // With KORVELT_DRIVE unset the drive is the host's root, where \TEMP is seldom found.
+  if (std::filesystem::exists("/temp") || std::filesystem::exists("/TEMP")) {
+    GTEST_SKIP() << "this machine has a /temp";
+  }
+  testing::TempDrive cwd;
+  const auto result = testing::RunProgram({{}, cwd.root(), {}, {}});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors,
+            "korvelt: /temp: No such file or directory (Path not found opening \\TEMP\\IMPORT) "
+            "(KORVELT_DRIVE is not set: the drive is /)\n"
+            "korvelt: /temp: No such file or directory (File not found searching \\TEMP\\*.FBB) "
+            "(KORVELT_DRIVE is not set: the drive is /)\n");
+}
+
+}  // namespace
+}  // namespace korvelt
