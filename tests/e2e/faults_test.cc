@@ -151,7 +151,7 @@ TEST(FaultsTest, FilesOfTheWrongKind) {
       {"a directory in the export's place",
        [](const auto& d) { fs::create_directories(d / "TEMP/IMPORT"); WriteFile(d / "TEMP/OLD.FBB", ""); },
        {}, 1, "Path/File access error opening \\TEMP\\IMPORT", {}},
-      {"\\temp is a file", [](const auto& d) { WriteFile(d / "TEMP", "not a directory"); }, {}, 2,
+      {"\\temp is a file", [](const auto& d) { WriteFile(d / "TEMP", "not a directory"); }, {}, 1,
        "Path not found opening \\TEMP\\IMPORT", {"TEMP"}},
       {"the import file's name taken by a directory",
        [&](const auto& d) { WriteFile(d / "TEMP/IMPORT", oneBulletin); fs::create_directories(d / "TEMP/IMPORT01.FBB"); },
