@@ -1,5 +1,8 @@
 #include "conversion/conversion_run.h"
 
+#include <cerrno>
+#include <new>
+
 #include "conversion/fatal_error_report.h"
 #include "conversion/import_file_listing.h"
 #include "conversion/import_record.h"
@@ -9,9 +12,21 @@ namespace korvelt {
 namespace {
 
 constexpr std::string_view kExportPath = "\\temp\\import";
+constexpr std::string_view kListingPattern = "\\temp\\*.fbb";
 
 std::string ImportFilePath(std::string_view fileNumberText) {
   return std::string(kExportPath).append(fileNumberText).append(".fbb");
+}
+
+/// Runs body with a shortage of memory in it told as the failure it is, so that it ends the
+/// run like any other: named, with what was converted written out on the way.
+template <typename Body>
+void NamingOutOfMemory(std::string_view doing, std::string_view path, Body&& body) {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    throw DosFailure(DosErrorText(ENOMEM), std::string(doing), DosDrive::DisplayPath(path));
+  }
 }
 
 }  // namespace
@@ -33,13 +48,15 @@ ConversionRun::ConversionRun(const RunSettings& settings, const DosDrive& drive,
 
 int ConversionRun::Run() {
   try {
-    Start();
-    const bool batchMode = settings_.bulletinsPerFile > 0;
-    sbLine_ = SbLine(batchMode ? kBatchSbPrefix : kSingleFileSbPrefix, settings_.routeSuffix,
-                     settings_.callSign);
-    while (batchMode ? BatchPass() : SingleFilePass()) {
-      if (export_->Exhausted()) break;
-    }
+    NamingOutOfMemory("converting", kExportPath, [this] {
+      Start();
+      const bool batchMode = settings_.bulletinsPerFile > 0;
+      sbLine_ = SbLine(batchMode ? kBatchSbPrefix : kSingleFileSbPrefix, settings_.routeSuffix,
+                       settings_.callSign);
+      while (batchMode ? BatchPass() : SingleFilePass()) {
+        if (export_->Exhausted()) break;
+      }
+    });
   } catch (const DosFailure& failure) {
     KeepRunFailure(failure);
   }
@@ -120,11 +137,13 @@ void ConversionRun::CloseFiles() {
 
 std::optional<DosFailure> ConversionRun::FinishRun() {
   try {
-    step_ = Step::kClosingFiles;
-    CloseFiles();
-    ClearWindow(console_);
-    step_ = Step::kListing;
-    ListImportFiles(console_, drive_);
+    NamingOutOfMemory("searching", kListingPattern, [this] {
+      step_ = Step::kClosingFiles;
+      CloseFiles();
+      ClearWindow(console_);
+      step_ = Step::kListing;
+      ListImportFiles(console_, drive_);
+    });
   } catch (const DosFailure& failure) {
     return failure;
   }

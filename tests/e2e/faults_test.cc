@@ -333,5 +333,48 @@ TEST(FaultsTest, SignalBeforeTheFifoHasAWriter) {
   }
 }
 
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizers' own memory does not fit such limits
+TEST(FaultsTest, OutOfMemoryAnywhereIsNamedAndLosesNothing) {
+  // Over 1 MiB of records, so that the import file needs its second buffer and its thread.
+  const std::string sent = LargeExport(400, 60);
+  const std::string whole = Converted(sent);
+  ASSERT_GT(whole.size(), OutputFile::kBufferSize);
+  // The least address space, to 64 KiB, in which the program can tell of a failure at all
+  // (below it not even an exception can be made): found by halving, with a drive that has no
+  // \TEMP, which ends in the fatal report.
+  const rlim_t step = 64 * 1024;
+  rlim_t low = 1, high = 1024;  // in steps: 64 KiB to 64 MiB
+  testing::TempDrive empty;
+  while (low < high) {
+    const rlim_t middle = (low + high) / 2;
+    const auto result =
+        testing::RunProgram({.drive = empty.root(), .addressSpaceLimit = middle * step});
+    if (result.status == 2) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  // From there up to where memory is plenty: wherever memory runs out, the run either
+  // converts everything or names the shortage, and keeps what it converted.
+  for (rlim_t limit = low * step; limit < low * step + (12u << 20); limit += 2 * step) {
+    testing::TempDrive drive;
+    WriteFile(drive / "TEMP/IMPORT", sent);
+    const auto result = testing::RunProgram({.drive = drive.root(), .addressSpaceLimit = limit});
+    const std::string limitText = std::to_string(limit / 1024) + " KiB";
+    ASSERT_EQ(result.signal, 0) << "ended by a signal in " << limitText << "\n" << result.errors;
+    const bool written = fs::exists(drive / "TEMP/IMPORT01.FBB");
+    const std::string converted = written ? ReadFile(drive / "TEMP/IMPORT01.FBB") : "";
+    if (result.status == 0) {
+      EXPECT_TRUE(converted == whole) << limitText;
+    } else {
+      EXPECT_NE(result.output.find("Out of memory"), std::string::npos)
+          << limitText << ", status " << result.status << "\n" << result.output;
+      EXPECT_TRUE(converted == whole.substr(0, converted.size())) << limitText;
+    }
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace korvelt

@@ -38,6 +38,7 @@ struct ProgramOptions {
   std::string input;                       // standard input (empty: /dev/null)
   rlim_t fileSizeLimit = RLIM_INFINITY;    // with SIGXFSZ ignored, a write past it fails
   OutputTo output = OutputTo::kPipe;
+  rlim_t addressSpaceLimit = RLIM_INFINITY;  // memory runs out past it
 };
 
 /// The program started and running; Wait() collects it.
@@ -74,6 +75,10 @@ class ProgramProcess {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      if (options.addressSpaceLimit != RLIM_INFINITY) {
+        const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+        setrlimit(RLIMIT_AS, &limit);
       }
       std::vector<char*> argv{const_cast<char*>(KORVELT_BINARY)};
       for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
