@@ -25,7 +25,7 @@ void NamingOutOfMemory(std::string_view doing, std::string_view path, Body&& bod
   try {
     body();
   } catch (const std::bad_alloc&) {
-    throw DosFailure(DosErrorText(ENOMEM), std::string(doing), DosDrive::DisplayPath(path));
+    throw DosFailure::FromErrno(ENOMEM, std::string(doing), DosDrive::DisplayPath(path), {});
   }
 }
 
