@@ -2,6 +2,7 @@
 # `make cross-test`, `make bench`, `make fuzz`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+PORTABLE_BUILD ?= build-portable
 JOBS       ?= $(shell nproc)
 ARGS       ?=
 PREFIX     ?= /usr/local
@@ -11,7 +12,7 @@ SCRATCH    := scratch/drive
 # The build's own sub-makes would otherwise tell every directory they enter and leave.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test test-release test-asan install deb cross-test bench fuzz clean
+.PHONY: all build run test test-release test-asan test-portable install deb cross-test bench fuzz clean
 
 all: build
 
@@ -28,7 +29,7 @@ run: build
 	  status=$$?; echo; echo "korvelt ended with status $$status; import files in $(SCRATCH)/TEMP/:"; \
 	  ls -l TEMP; exit $$status
 
-test: test-release test-asan
+test: test-release test-asan test-portable
 
 test-release:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVELT_TESTS=ON
@@ -49,6 +50,12 @@ deb: build
 	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package
 	cp $(BUILD)/package/korvelt_*.deb .
 
+# The whole suite once more with the byte scans' portable code alone, which x86-64 never runs.
+test-portable:
+	cmake -S . -B $(PORTABLE_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVELT_PORTABLE_LANES=ON -DKORVELT_TESTS=ON
+	cmake --build $(PORTABLE_BUILD) -j$(JOBS)
+	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j$(JOBS)
+
 bench: build
 	cmake --build $(BUILD) -j$(JOBS)
 	bench/run
@@ -58,4 +65,4 @@ fuzz:
 	cmake --build build-fuzz -j$(JOBS) --target fuzz_targets
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-cross-* scratch korvelt_*.deb
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PORTABLE_BUILD) build-fuzz build-cross-* scratch korvelt_*.deb

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/byte_lanes.h"
 #include "conversion/plain_lines.h"
 #include "platform/dos_failure.h"
 #include "platform/signals.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace korvelt {
 namespace {
@@ -18,23 +16,15 @@ constexpr char kCtrlZ = 0x1A;
 
 bool IsLineByte(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
-/// Bit i set when byte i of the 64 at p is 0x0D or below: every CR, LF and NUL, and the few
+/// Bit i set when byte i of the 64 at p is CR or below: every CR, LF and NUL, and the few
 /// other control bytes that the caller passes over (one compare instead of three).
 [[gnu::always_inline]] inline std::uint64_t LowBytesOf(const char* p) {
-#if defined(__SSE2__)
-  const __m128i highest = _mm_set1_epi8('\r');
+  static_assert('\0' < '\n' && '\n' < '\r');
   std::uint64_t bits = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, highest), v);
-    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(low))) << (16 * i);
+  for (std::size_t at = 0; at < 64; at += Lanes::kWidth) {
+    bits |= std::uint64_t{Lanes::Bits(Lanes::AtMost(Lanes::Load(p + at), '\r'))} << at;
   }
   return bits;
-#else
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 64; ++i) bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]) <= 0x0D) << i;
-  return bits;
-#endif
 }
 
 /// The first CR, LF or NUL in [p, end), or end.

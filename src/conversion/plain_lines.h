@@ -20,8 +20,8 @@ const char* PlainLinesEnd(const char* start, const char* end, std::size_t maxLin
 
 using PlainLinesScanner = const char* (*)(const char* start, const char* end,
                                           std::size_t maxLineLength);
-/// The scan in each instruction set that this build and machine have (SSE2 and AVX2 on
-/// x86-64), PlainLinesEnd picking the best: so a test can try every one.
+/// The portable scan and the scan in each instruction set that this build and machine have
+/// (SSE2 and AVX2 on x86-64), PlainLinesEnd picking the best: so a test can try every one.
 std::vector<PlainLinesScanner> EveryPlainLinesScanner(bool forEcho);
 
 }  // namespace korvelt

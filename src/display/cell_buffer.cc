@@ -8,12 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "common/byte_rules.h"
-#include "display/byte_lanes.h"
+#include "common/byte_lanes.h"
 
 namespace korvelt {
 namespace {
@@ -47,33 +42,6 @@ void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
   }
 }
 
-// The same overlapping pieces as CopyShort's, a word at a time.
-bool AnyBelowBlank(const std::uint8_t* bytes, std::size_t length) {
-  if (length >= kLaneCount) {
-    std::uint64_t below = BelowBlankLanes(LoadLanes(bytes + length - kLaneCount));
-    for (std::size_t at = 0; at + kLaneCount < length; at += kLaneCount) {
-      below |= BelowBlankLanes(LoadLanes(bytes + at));
-    }
-    return below != 0;
-  }
-  if (length >= 4) {
-    std::uint32_t first, last;
-    std::memcpy(&first, bytes, 4);
-    std::memcpy(&last, bytes + length - 4, 4);
-    return BelowBlankLanes(first | (std::uint64_t{last} << 32)) != 0;
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    if (bytes[i] < kBlank) return true;
-  }
-  return false;
-}
-
-#if defined(__SSE2__)
-// The high bit is set in every lane whose byte is the blank or above: the saturating add takes
-// those, and only those, to 0x80 or beyond.
-__m128i BlankOrAbove(__m128i block) { return _mm_adds_epu8(block, _mm_set1_epi8(0x80 - kBlank)); }
-#endif
-
 }  // namespace
 
 CellBuffer::CellBuffer() {
@@ -93,26 +61,24 @@ bool CellBuffer::PutUnlessBelowBlank(int row, int column, std::string_view bytes
   Planes& planes = PlanesOf(row);
   const auto at = static_cast<std::size_t>(column - 1);
   std::uint8_t* to = planes.bytes.data() + at;
-#if defined(__SSE2__)
-  if (length >= kBlock) {
-    // Loaded, tested and stored as the same five blocks as CopyShort's.
-    __m128i blocks[kRowBlocks];
-    __m128i blankOrAbove = _mm_set1_epi8(-1);
-    for (std::size_t block = 0; block < kRowBlocks; ++block) {
-      const std::size_t offset = std::min(block * kBlock, length - kBlock);
-      blocks[block] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + offset));
-      blankOrAbove = _mm_and_si128(blankOrAbove, BlankOrAbove(blocks[block]));
+  if (length >= Lanes::kWidth) {
+    // Loaded, tested and stored in blocks the way CopyShort moves them, the last one moved back.
+    constexpr std::size_t kBlocks = kScreenColumns / Lanes::kWidth;
+    static_assert(kScreenColumns % Lanes::kWidth == 0);
+    Lanes::Bytes blocks[kBlocks];
+    Lanes::Mask below{};
+    for (std::size_t block = 0; block < kBlocks; ++block) {
+      blocks[block] = Lanes::Load(from + std::min(block * Lanes::kWidth, length - Lanes::kWidth));
+      below = below | Lanes::BelowBlank(blocks[block]);
     }
-    if (_mm_movemask_epi8(blankOrAbove) != 0xFFFF) return false;
-    for (std::size_t block = 0; block < kRowBlocks; ++block) {
-      const std::size_t offset = std::min(block * kBlock, length - kBlock);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + offset), blocks[block]);
+    if (Lanes::Any(below)) return false;
+    for (std::size_t block = 0; block < kBlocks; ++block) {
+      Lanes::Store(to + std::min(block * Lanes::kWidth, length - Lanes::kWidth), blocks[block]);
     }
     MarkPut(planes, at, length, colour);
     return true;
   }
-#endif
-  if (AnyBelowBlank(from, length)) return false;
+  if (HasByteBelowBlank(bytes.data(), length)) return false;
   CopyShort(to, from, length);
   MarkPut(planes, at, length, colour);
   return true;

@@ -1,5 +1,5 @@
-// A text is searched 16 bytes at a time with SSE2, the baseline of x86-64, and a word at a
-// time otherwise; a word is looked at byte by byte only when it holds a byte below the blank.
+// A text is searched a block of lanes at a time for bytes below the blank, which few texts
+// hold; only those bytes are looked up as control bytes or glyphs.
 #include "display/ordinary_text.h"
 
 #include <algorithm>
@@ -9,43 +9,15 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "common/byte_lanes.h"
 #include "common/byte_rules.h"
-#include "display/byte_lanes.h"
 
 namespace korvelt {
 namespace {
 
 constexpr std::array<bool, 256> kControlBytes = kConsoleControls.Table();
 
-constexpr std::size_t kWord = kLaneCount;
-
 bool IsControl(char byte) { return kControlBytes[static_cast<std::uint8_t>(byte)]; }
-
-#if defined(__SSE2__)
-
-constexpr std::size_t kBlock = 16;
-
-__m128i Bytes(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
-
-// 0xFF in the lanes whose byte lies in the range.
-__m128i InRange(__m128i block, ByteRange range) {
-  if (range.first == range.last) return _mm_cmpeq_epi8(block, Bytes(range.first));
-  const __m128i fromFirst = _mm_sub_epi8(block, Bytes(range.first));
-  return _mm_cmpeq_epi8(_mm_min_epu8(fromFirst, Bytes(range.last - range.first)), fromFirst);
-}
-
-// 0xFF in the lanes of control bytes.
-__m128i ControlLanes(__m128i block) {
-  __m128i control = _mm_setzero_si128();
-  for (const ByteRange range : kConsoleControls.ranges) control = _mm_or_si128(control, InRange(block, range));
-  return control;
-}
-
-#endif  // __SSE2__
 
 // Text is moved a row's worth at a time, as a fixed number of blocks, so that no branch on its
 // length is mispredicted: a row's worth from anywhere in a row must fit, at either end.
@@ -62,82 +34,36 @@ void MoveRow(char* to, const char* from) {
 // The tabs of a row's worth of text, padded with zeros, as bits: byte i is bit i % 64 of
 // tabs[i / 64]. False when the text holds a control byte other than a tab.
 bool FindTabs(const char* padded, std::uint64_t (&tabs)[2]) {
-#if defined(__SSE2__)
-  for (std::size_t block = 0; block < kScreenColumns / kBlock; ++block) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + block * kBlock));
-    const auto control = static_cast<unsigned>(_mm_movemask_epi8(ControlLanes(bytes)));
-    const auto tab = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, Bytes('\t'))));
+  constexpr std::size_t kWidth = Lanes::kWidth;
+  static_assert(kScreenColumns % kWidth == 0 && 64 % kWidth == 0);
+  for (std::size_t at = 0; at < static_cast<std::size_t>(kScreenColumns); at += kWidth) {
+    const Lanes::Bytes bytes = Lanes::Load(padded + at);
+    const unsigned control = Lanes::Bits(InSet<Lanes>(bytes, kConsoleControls));
+    const unsigned tab = Lanes::Bits(Lanes::Equal(bytes, '\t'));
     if ((control & ~tab) != 0) return false;
-    tabs[block / 4] |= std::uint64_t{tab} << (kBlock * (block % 4));
+    tabs[at / 64] |= std::uint64_t{tab} << (at % 64);
   }
-#else
-  for (std::size_t at = 0; at < static_cast<std::size_t>(kScreenColumns); ++at) {
-    if (!IsControl(padded[at])) continue;
-    if (padded[at] != '\t') return false;
-    tabs[at / 64] |= std::uint64_t{1} << (at % 64);
-  }
-#endif
   return true;
 }
 
 }  // namespace
 
 std::size_t OrdinaryPrefix(std::string_view text) {
-  static_assert(std::endian::native == std::endian::little, "the lowest lane is the first byte");
   std::size_t at = 0;
-#if defined(__SSE2__)
-  for (; at + kBlock <= text.size(); at += kBlock) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    const int control = _mm_movemask_epi8(ControlLanes(block));
-    if (control != 0) {
-      return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(control)));
+  for (; at + Lanes::kWidth <= text.size(); at += Lanes::kWidth) {
+    // The lowest lane marked is exact; a lane above it may be a blank marked as well, which the
+    // table tells from a control byte.
+    unsigned below = Lanes::Bits(Lanes::BelowBlank(Lanes::Load(text.data() + at)));
+    for (; below != 0; below &= below - 1) {
+      const std::size_t first = at + static_cast<std::size_t>(std::countr_zero(below));
+      if (IsControl(text[first])) return first;
     }
-  }
-#endif
-  while (at + kWord <= text.size()) {
-    const std::uint64_t below = BelowBlankLanes(LoadLanes(text.data() + at));
-    if (below == 0) {
-      at += kWord;
-      continue;
-    }
-    // The first byte below the blank is exact; when it shows as a glyph, go on after it.
-    const std::size_t first = at + static_cast<std::size_t>(std::countr_zero(below)) / 8;
-    if (IsControl(text[first])) return first;
-    at = first + 1;
   }
   while (at < text.size() && !IsControl(text[at])) ++at;
   return at;
 }
 
 bool HasControlByte(std::string_view text) { return OrdinaryPrefix(text) < text.size(); }
-
-bool HasByteBelowBlank(std::string_view text) {
-  const char* bytes = text.data();
-  const std::size_t size = text.size();
-#if defined(__SSE2__)
-  if (size >= kBlock) {
-    // Blocks from the front, the last one moved back to end with the text: no byte-wise tail.
-    const __m128i highest = Bytes(kBlank - 1);
-    __m128i below = _mm_setzero_si128();
-    for (std::size_t at = 0;; at += kBlock) {
-      const std::size_t from = std::min(at, size - kBlock);
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
-      below = _mm_or_si128(below, _mm_cmpeq_epi8(_mm_min_epu8(block, highest), block));
-      if (from == size - kBlock) break;
-    }
-    return _mm_movemask_epi8(below) != 0;
-  }
-#endif
-  std::size_t at = 0;
-  for (; at + kWord <= size; at += kWord) {
-    if (BelowBlankLanes(LoadLanes(bytes + at)) != 0) return true;
-  }
-  for (; at < size; ++at) {
-    if (IsBelowBlank(bytes[at])) return true;
-  }
-  return false;
-}
 
 int ExpandTabs(std::string_view text, int column, char* out) {
   constexpr std::size_t kTabWidth = 8;

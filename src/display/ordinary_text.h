@@ -1,11 +1,12 @@
 // The search for the console's control bytes (kConsoleControls), which act instead of showing
-// their glyph, in a text. Text whose only control bytes are tabs, the
-// most common line after those without any, is expanded into the cells it makes in one go.
+// their glyph, in a text. Text whose only control bytes are tabs, the most common line after
+// those without any, is expanded into the cells it makes in one go.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
+#include "common/byte_lanes.h"    // HasByteBelowBlank, the quicker first look for most texts
 #include "display/cell_buffer.h"  // kScreenColumns
 
 namespace korvelt {
@@ -15,10 +16,6 @@ std::size_t OrdinaryPrefix(std::string_view text);
 
 /// True when the text holds a control byte.
 bool HasControlByte(std::string_view text);
-
-/// True when the text holds a byte below 0x20 (a control byte, or one that shows as a glyph):
-/// a quicker first look than HasControlByte for the texts that have none.
-bool HasByteBelowBlank(std::string_view text);
 
 /// Room that ExpandTabs needs at `out`.
 inline constexpr std::size_t kExpandedRoom = 2 * kScreenColumns;

@@ -30,25 +30,6 @@ TEST(OrdinaryTextTest, OrdinaryPrefixEndsAtTheFirstControlByteWherever) {
   EXPECT_EQ(OrdinaryPrefix(""), 0u);
 }
 
-// Blocks that overlap at the end, words and single bytes: every length up to two rows, each
-// byte below 0x20 or just above it at every place.
-TEST(OrdinaryTextTest, HasByteBelowBlankSeesEveryPlaceOfEveryLength) {
-  for (std::size_t length = 0; length <= 160; ++length) {
-    const std::string text(length, '\xC4');
-    ASSERT_FALSE(HasByteBelowBlank(text)) << length;
-    for (std::size_t at = 0; at < length; ++at) {
-      for (const char byte : {'\x00', '\x07', '\x1f'}) {
-        std::string with = text;
-        with[at] = byte;
-        ASSERT_TRUE(HasByteBelowBlank(with)) << "byte " << int(byte) << " at " << at << " of " << length;
-      }
-      std::string blank = text;
-      blank[at] = ' ';
-      ASSERT_FALSE(HasByteBelowBlank(blank)) << at << " of " << length;
-    }
-  }
-}
-
 TEST(OrdinaryTextTest, ExpandTabsGivesTheCellsOfTabStopsOrRefuses) {
   struct Case {
     std::string text;
