@@ -76,7 +76,7 @@ class ReferenceConsole {
     return true;
   }
 
-  int CursorRow() const {
+  int NextByteRow() const {
     if (column_ == kPendingWrap && row_ != bottom_) return row_ + 1;
     return row_;
   }
@@ -212,7 +212,7 @@ void CheckSame(const TextConsole& console, const Screen& screen, const Reference
   }
   Check(console.cursorRow() == reference.row(), "the cursor row differs from the rules");
   Check(console.cursorColumn() == reference.column(), "the cursor column differs from the rules");
-  Check(console.CursorRow() == reference.CursorRow(), "CursorRow differs from the rules");
+  Check(console.NextByteRow() == reference.NextByteRow(), "NextByteRow differs from the rules");
   Check(console.windowTop() == reference.top() && console.windowBottom() == reference.bottom(),
         "the window differs from the rules");
   Check(console.colour() == reference.colour(), "the colour differs from the rules");
@@ -344,7 +344,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       console.EchoLinesLater(run);
     } else {
-      Check(console.CursorRow() == reference.CursorRow(), "CursorRow differs from the rules");
+      Check(console.NextByteRow() == reference.NextByteRow(), "NextByteRow differs from the rules");
     }
     if (!look) {
       lookedLast = false;

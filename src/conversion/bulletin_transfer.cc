@@ -42,7 +42,7 @@ void BulletinTransfer::WriteLine(std::string_view line, bool quiet) {
 bool BulletinTransfer::IsQuietSbLine(std::string_view sbLine) {
   // The run gives the same SB line every time: its bytes are looked at once.
   if (sbLine != quietSbLine_) {
-    if (TextConsole::RingsOrMovesUp(sbLine)) return false;
+    if (RingsOrMovesUp(sbLine)) return false;
     quietSbLine_.assign(sbLine);
   }
   return true;

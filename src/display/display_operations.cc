@@ -73,7 +73,7 @@ void ShowBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber) {
   console.SetTextWindow(kEchoTop, kEchoBottom);
 }
 
-int SaveEchoRow(const TextConsole& console) { return console.CursorRow(); }
+int SaveEchoRow(const TextConsole& console) { return console.NextByteRow(); }
 
 bool RestoreEchoRow(TextConsole& console, int row) { return console.MoveCursor(row, 1); }
 

@@ -1,6 +1,92 @@
 #include "display/echo_backlog.h"
 
+#include <algorithm>
+#include <cassert>
+
+#include "common/byte_rules.h"
+#include "display/ordinary_text.h"
+
 namespace korvelt {
+namespace {
+
+bool AnyRingsOrMovesUp(std::string_view text) {
+  return std::ranges::any_of(text, [](char byte) { return kRingsOrMovesUp.Contains(byte); });
+}
+
+// The shape of a quiet line that holds a byte below the blank.
+EchoShape ShapeBelowBlank(std::string_view line) {
+  if (line.size() > static_cast<std::size_t>(kScreenColumns)) return EchoShape::kByRules;
+  if (!HasControlByte(line)) return EchoShape::kOneRow;  // bytes that show as glyphs
+  char expanded[kExpandedRoom];
+  return ExpandTabs(line, 1, expanded) >= 0 ? EchoShape::kTabbed : EchoShape::kByRules;
+}
+
+EchoShape ShapeWithoutBelowBlank(std::string_view line) {
+  return line.size() <= static_cast<std::size_t>(kScreenColumns) ? EchoShape::kOneRow
+                                                                 : EchoShape::kByRules;
+}
+
+bool FitsOneRow(EchoShape shape) { return shape == EchoShape::kOneRow || shape == EchoShape::kTabbed; }
+
+}  // namespace
+
+bool RingsOrMovesUp(std::string_view text) { return HasByteBelowBlank(text) && AnyRingsOrMovesUp(text); }
+
+EchoShape FirstShapeOf(std::string_view line) {
+  if (!HasByteBelowBlank(line)) return ShapeWithoutBelowBlank(line);
+  return AnyRingsOrMovesUp(line) ? EchoShape::kAwkward : EchoShape::kBelowBlank;
+}
+
+EchoShape QuietShapeOf(std::string_view line, EchoShape known) {
+  switch (known) {
+    case EchoShape::kUnknown:
+      return HasByteBelowBlank(line) ? ShapeBelowBlank(line) : ShapeWithoutBelowBlank(line);
+    case EchoShape::kBelowBlank:
+      return ShapeBelowBlank(line);
+    default:
+      return known;
+  }
+}
+
+EchoBacklog::EchoBacklog() { pieces_.reserve(kMaxPieces); }
+
+bool EchoBacklog::Joins(const Start& here, int column) {
+  if (empty()) {
+    if (column != 1) return false;
+    start_ = here;
+    live_ = true;
+    endsAtBottom_ = false;
+    return true;
+  }
+  return live_ && here.colour == start_.colour && pieces_.size() < kMaxPieces;
+}
+
+bool EchoBacklog::Passes(int row, int windowBottom, bool endLine) const {
+  if (live_) return false;
+  if (row >= start_.top && row <= start_.bottom) return false;
+  return !(endLine && row == windowBottom);  // a line end that scrolls reaches it
+}
+
+bool EchoBacklog::ComesBackTo(int row, int column, int top, int bottom) {
+  if (empty() || column != 1 || row != start_.bottom || top != start_.top || bottom != start_.bottom) {
+    return false;
+  }
+  if (EndRow() == 0) return false;
+  live_ = true;
+  return true;
+}
+
+int EchoBacklog::EndRow() const {
+  // Every line moves the cursor down a row at least, or scrolls on the bottom row, and none
+  // moves it up: lines enough to reach the bottom row end there.
+  if (!endsAtBottom_) endsAtBottom_ = HoldsAtLeast(static_cast<std::size_t>(start_.bottom - start_.row));
+  return endsAtBottom_ ? start_.bottom : 0;
+}
+
+void EchoBacklog::Clear() {
+  pieces_.clear();
+  live_ = false;
+}
 
 bool EchoBacklog::HoldsAtLeast(std::size_t count) const {
   std::size_t found = 0;
@@ -12,13 +98,62 @@ bool EchoBacklog::HoldsAtLeast(std::size_t count) const {
     }
     // Counted only as far as needed: a piece can hold thousands of lines.
     for (const char* at = piece.data; found < count;) {
-      const auto* lf = static_cast<const char*>(std::memchr(at, '\n', piece.size - (at - piece.data)));
+      const auto* lf = static_cast<const char*>(std::memchr(at, '\n', piece.size - static_cast<std::size_t>(at - piece.data)));
       if (lf == nullptr) break;
       ++found;
       at = lf + 1;
     }
   }
   return found >= count;
+}
+
+template <class Visit>
+void EchoBacklog::VisitBackwards(Visit&& visit) const {
+  for (std::size_t piece = pieces_.size(); piece-- > 0;) {
+    const Piece& p = pieces_[piece];
+    if (!p.lines) {
+      const std::string_view line(p.data, p.size);
+      if (!visit(Line{line, QuietShapeOf(line, p.shape)}, Place{piece, 0})) return;
+      continue;
+    }
+    for (std::size_t end = p.size; end > 0;) {
+      const std::size_t lineEnd = end - 2;  // at its CR
+      const void* lf = lineEnd == 0 ? nullptr : memrchr(p.data, '\n', lineEnd);
+      const std::size_t start = lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lf) - p.data) + 1;
+      const std::string_view line(p.data + start, lineEnd - start);
+      if (!visit(Line{line, QuietShapeOf(line, EchoShape::kUnknown)}, Place{piece, start})) return;
+      end = start;
+    }
+  }
+}
+
+EchoBacklog::Plan EchoBacklog::MakePlan() const {
+  Plan plan;
+  const int height = start_.bottom - start_.top + 1;
+  // The last run of `decisive` lines that each fit a row scrolls every row of the window: the
+  // lines before it cannot be seen.
+  const int decisive = 2 * height - 1;
+  Line lastFirst[kScreenRows]{};  // the run's last height-1 lines, the last one first
+  int run = 0;
+  Place next{pieces_.size(), 0};  // where the line after the visited one begins
+  Place afterRun = next;
+  VisitBackwards([&](const Line& line, Place place) {
+    if (FitsOneRow(line.shape)) {
+      if (run == 0) afterRun = next;
+      if (run < height - 1) lastFirst[run] = line;
+      ++run;
+    } else {
+      run = 0;
+    }
+    next = place;
+    return run < decisive;
+  });
+  if (run == decisive) {
+    plan.scrolledPast = true;
+    for (int i = 0; i < height - 1; ++i) plan.lastLines[i] = lastFirst[height - 2 - i];
+    plan.from = afterRun;
+  }
+  return plan;
 }
 
 }  // namespace korvelt

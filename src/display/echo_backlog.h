@@ -1,11 +1,17 @@
-// Lines echoed while nobody looks at the screen, kept as views of the caller's text until the
-// console applies them. Of a long backlog only the last lines can still be seen, so the console
-// reads it from its end backwards and applies the few lines that matter; the rest is skipped.
-// Every line of a backlog is written with a line end from column 1 of the row the previous one
-// left, none of them rings the bell or moves the cursor up, and all are in one window and colour.
+// The echo's rules for keeping lines back while nobody looks at the screen. Every line of a
+// backlog goes with a line end from column 1 of the row the line before it left, none rings the
+// bell or moves the cursor up, and all are in one window and colour; so, of a long backlog, only
+// the last lines can still be seen, and it is read from its end backwards to find them. The
+// backlog keeps views of the caller's text, which must stay until the backlog is applied.
+//
+// The console asks the backlog at a few marked points: whether a line may join it, whether a
+// write may pass it, whether a move of the cursor comes back to where its lines leave it, and
+// which row its lines leave the cursor on; when somebody looks, the console applies it, writing
+// the lines that MakePlan() names.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -14,97 +20,137 @@
 
 namespace korvelt {
 
+/// How a line shows when echoed, as far as its bytes have been looked at. Each question is
+/// asked once: the rest only of the lines that can still be seen when the backlog is applied.
+enum class EchoShape : std::uint8_t {
+  kUnknown,     // not looked at yet; its giver knows it rings and moves up nothing
+  kBelowBlank,  // holds a byte below the blank, none that rings or moves up; the rest unknown
+  kOneRow,      // fits a row and holds no control byte: its bytes are its cells
+  kTabbed,      // fits a row from column 1 once its tabs are expanded, its only control bytes
+  kByRules,     // longer than a row, or other control bytes: byte by byte; moves nothing up
+  kAwkward,     // rings the bell or moves the cursor up or home: never kept back
+};
+
+/// True when the text holds a byte of kRingsOrMovesUp: the bell, or a byte that moves the
+/// cursor up or home.
+bool RingsOrMovesUp(std::string_view text);
+/// What a first look at a line tells: kAwkward, kBelowBlank, kOneRow or kByRules.
+EchoShape FirstShapeOf(std::string_view line);
+/// The whole shape of a line that rings and moves up nothing, from what is known of it.
+EchoShape QuietShapeOf(std::string_view line, EchoShape known);
+
 class EchoBacklog {
  public:
-  /// Where a line begins: a piece and the offset in it. The end of the backlog is the piece
-  /// after the last one.
+  struct Line {
+    std::string_view text;
+    EchoShape shape;
+  };
+  /// Where a line begins: a piece and the offset in it.
   struct Place {
     std::size_t piece = 0;
     std::size_t offset = 0;
+  };
+  /// Where the first line went and how it looked: the rest follow it.
+  struct Start {
+    int top = 1;
+    int bottom = 1;
+    int row = 1;
+    Colour colour = kNormalColour;
+  };
+  /// What applying the backlog writes. When the lines have scrolled every row of the window,
+  /// the rows above its bottom one show lastLines (those lines each fit a row) and the bottom
+  /// one waits blank; then the lines from `from` on follow, each by the console's rules.
+  struct Plan {
+    bool scrolledPast = false;
+    Line lastLines[kScreenRows]{};
+    Place from;
   };
 
   /// So many pieces at most, so that a block of short lines that each come alone does not make
   /// the backlog grow: a full one is applied.
   static constexpr std::size_t kMaxPieces = 1024;
 
-  EchoBacklog() { pieces_.reserve(kMaxPieces); }
+  EchoBacklog();
 
   bool empty() const { return pieces_.empty(); }
-  bool full() const { return pieces_.size() >= kMaxPieces; }
-  int top() const { return top_; }
-  int bottom() const { return bottom_; }
-  int startRow() const { return startRow_; }
-  Colour colour() const { return colour_; }
-  Place end() const { return Place{pieces_.size(), 0}; }
+  /// True while the cursor stands where the lines leave it. The console's own cursor then
+  /// still stands where they began, so the console applies the backlog before it needs it.
+  bool live() const { return live_; }
+  const Start& start() const { return start_; }
 
-  /// An empty backlog whose first line goes to column 1 of startRow in the window.
-  void Start(int top, int bottom, int startRow, Colour colour) {
-    pieces_.clear();
-    top_ = top;
-    bottom_ = bottom;
-    startRow_ = startRow;
-    colour_ = colour;
+  // The console's marked points.
+
+  /// Whether a line written from the cursor with a line end may join: when the cursor stands
+  /// where the lines leave it, in their colour, and there is room; an empty backlog begins
+  /// here when the cursor is in column 1.
+  bool Joins(const Start& here, int column);
+  /// Whether a text that fits the rest of the cursor's row in one piece, written there (with a
+  /// line end when endLine), changes no row of the backlog's window: then the backlog may stay.
+  bool Passes(int row, int windowBottom, bool endLine) const;
+  /// Whether a move of the cursor to column 1 of the row, in the window top..bottom, comes back
+  /// to where the lines leave it; the backlog is live again then.
+  bool ComesBackTo(int row, int column, int top, int bottom);
+  /// The cursor has left where the lines left it (the window changed).
+  void CursorLeft() { live_ = false; }
+  /// The row the lines leave the cursor on (column 1), when that is known without applying
+  /// them; 0 otherwise.
+  int EndRow() const;
+
+  /// One line without its line end.
+  void AddLine(std::string_view line, EchoShape shape) {
+    pieces_.push_back(Piece{line.data(), line.size(), false, shape});
   }
-  void Clear() { pieces_.clear(); }
-  /// One line, without its line end.
-  void AddLine(std::string_view line) { pieces_.push_back(Piece{line.data(), line.size(), false}); }
-  /// Whole lines, each ended by CR LF and holding no other CR or LF.
+  /// Whole lines, each ended by CR LF and holding no other CR or LF and nothing that rings or
+  /// moves up.
   void AddLines(std::string_view lines) {
-    if (!lines.empty()) pieces_.push_back(Piece{lines.data(), lines.size(), true});
+    if (!lines.empty()) pieces_.push_back(Piece{lines.data(), lines.size(), true, EchoShape::kUnknown});
   }
 
-  /// True when the backlog holds at least count lines.
-  bool HoldsAtLeast(std::size_t count) const;
-
-  /// visit(line, place) for each line from the last to the first, while visit gives true.
+  /// What applying writes, read from the end.
+  Plan MakePlan() const;
+  /// visit(line) for each line from the one at `from` to the last; a line that MakePlan did
+  /// not need comes with the shape it was given (kUnknown for the lines of a run).
   template <class Visit>
-  void VisitBackwards(Visit&& visit) const {
-    for (std::size_t piece = pieces_.size(); piece-- > 0;) {
-      const Piece& p = pieces_[piece];
-      if (!p.lines) {
-        if (!visit(std::string_view(p.data, p.size), Place{piece, 0})) return;
-        continue;
-      }
-      for (std::size_t end = p.size; end > 0;) {
-        const std::size_t lineEnd = end - 2;  // at its CR
-        const void* lf = lineEnd == 0 ? nullptr : memrchr(p.data, '\n', lineEnd);
-        const std::size_t start = lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lf) - p.data) + 1;
-        if (!visit(std::string_view(p.data + start, lineEnd - start), Place{piece, start})) return;
-        end = start;
-      }
-    }
-  }
-
-  /// visit(line) for each line from the one at `from` to the last.
-  template <class Visit>
-  void VisitFrom(Place from, Visit&& visit) const {
-    for (std::size_t piece = from.piece; piece < pieces_.size(); ++piece) {
-      const Piece& p = pieces_[piece];
-      if (!p.lines) {
-        visit(std::string_view(p.data, p.size));
-        continue;
-      }
-      for (std::size_t at = piece == from.piece ? from.offset : 0; at < p.size;) {
-        const auto* cr = static_cast<const char*>(std::memchr(p.data + at, '\r', p.size - at));
-        const auto length = static_cast<std::size_t>(cr - (p.data + at));
-        visit(std::string_view(p.data + at, length));
-        at += length + 2;
-      }
-    }
-  }
+  void VisitFrom(Place from, Visit&& visit) const;
+  /// Empty again, applied.
+  void Clear();
 
  private:
   struct Piece {
     const char* data;
     std::size_t size;
-    bool lines;  // whole lines with CR LF; otherwise one line without a line end
+    bool lines;        // whole lines with CR LF; otherwise one line without a line end
+    EchoShape shape;   // of the one line; kUnknown for whole lines
   };
 
+  /// visit(line, place) for each line from the last to the first, while visit gives true.
+  template <class Visit>
+  void VisitBackwards(Visit&& visit) const;
+  /// True when the backlog holds at least count lines.
+  bool HoldsAtLeast(std::size_t count) const;
   std::vector<Piece> pieces_;
-  int top_ = 1;
-  int bottom_ = 1;
-  int startRow_ = 1;
-  Colour colour_ = kNormalColour;
+  Start start_;
+  bool live_ = false;
+  // A cache: once the lines are known to reach the bottom row they do for good, and finding
+  // that out counts lines.
+  mutable bool endsAtBottom_ = false;
 };
+
+template <class Visit>
+void EchoBacklog::VisitFrom(Place from, Visit&& visit) const {
+  for (std::size_t piece = from.piece; piece < pieces_.size(); ++piece) {
+    const Piece& p = pieces_[piece];
+    if (!p.lines) {
+      visit(Line{std::string_view(p.data, p.size), p.shape});
+      continue;
+    }
+    for (std::size_t at = piece == from.piece ? from.offset : 0; at < p.size;) {
+      const auto* cr = static_cast<const char*>(std::memchr(p.data + at, '\r', p.size - at));
+      const std::string_view line(p.data + at, static_cast<std::size_t>(cr - (p.data + at)));
+      visit(Line{line, EchoShape::kUnknown});
+      at += line.size() + 2;
+    }
+  }
+}
 
 }  // namespace korvelt

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <functional>
 
-#include "common/byte_rules.h"
 #include "display/ordinary_text.h"
 
 namespace korvelt {
@@ -29,8 +28,7 @@ TextConsole::TextConsole() = default;
 
 void TextConsole::SetTextWindow(int top, int bottom) {
   assert(1 <= top && top <= bottom && bottom <= kScreenRows);
-  // The backlog's lines keep their own window; the cursor leaves the place they left it.
-  backlogLive_ = false;
+  backlog_.CursorLeft();  // backlog: its lines keep their own window
   windowTop_ = top;
   windowBottom_ = bottom;
   cursorRow_ = top;
@@ -55,16 +53,13 @@ void TextConsole::SetColour(int foreground, int background) {
 }
 
 bool TextConsole::MoveCursor(int row, int column) {
-  if (!backlog_.empty()) {
-    // Back to where the backlog's lines leave the cursor, as after each status update.
-    if (column == 1 && row == backlog_.bottom() && windowTop_ == backlog_.top() &&
-        windowBottom_ == backlog_.bottom() && BacklogEndsAtBottom()) {
-      backlogLive_ = true;
-      ++generation_;
-      return true;
-    }
-    if (backlogLive_) Settle();
+  // backlog: back to where its lines leave the cursor, as after each status update; a move
+  // elsewhere needs the cursor they leave.
+  if (backlog_.ComesBackTo(row, column, windowTop_, windowBottom_)) {
+    ++generation_;
+    return true;
   }
+  if (backlog_.live()) Settle();
   if (row < windowTop_ || row > windowBottom_ || column < 1 || column > kScreenColumns) {
     return false;
   }
@@ -74,9 +69,9 @@ bool TextConsole::MoveCursor(int row, int column) {
   return true;
 }
 
-int TextConsole::CursorRow() const {
-  if (backlogLive_ && !backlog_.empty()) {
-    if (BacklogEndsAtBottom()) return backlog_.bottom();
+int TextConsole::NextByteRow() const {
+  if (backlog_.live()) {  // backlog: where its lines leave the cursor, when known without them
+    if (const int row = backlog_.EndRow(); row != 0) return row;
     Settle();
   }
   if (cursorColumn_ > kScreenColumns && cursorRow_ < windowBottom_) return cursorRow_ + 1;
@@ -119,43 +114,21 @@ bool TextConsole::WriteExpanded(std::string_view text) {
 
 void TextConsole::WriteText(std::string_view text, bool endLine) {
   if (text.empty() && !endLine) return;
-  // Nearly every echoed line: it fits the rest of the row and needs no rule but tab stops. On
-  // a row that a backlog does not reach, it goes in beside the backlog.
+  // Nearly every echoed line: it fits the rest of the row and needs no rule but tab stops.
   const bool fits = text.size() <= static_cast<std::size_t>(ColumnsLeft());
-  if (!backlog_.empty() && !(fits && PassesBacklog(endLine))) Settle();
+  // backlog: such a text on a row that its lines do not reach goes in beside them.
+  if (!backlog_.empty() && !(fits && backlog_.Passes(cursorRow_, windowBottom_, endLine))) Settle();
   if (fits && WriteFitting(text)) {
     if (endLine) LineEnd();
     ++generation_;
     return;
   }
-  Settle();  // the byte rules may reach any row of the window
+  Settle();  // backlog: the byte rules may reach any row of the window
   // A text that fits a row never starts in the middle of one and breaks.
   if (text.size() > static_cast<std::size_t>(ColumnsLeft()) && cursorColumn_ != 1) LineEnd();
   WriteBytes(text);
   FlushStream();
   if (endLine) LineEnd();
-  ++generation_;
-}
-
-bool TextConsole::FitsOneRow(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(kScreenColumns)) return false;
-  if (!HasByteBelowBlank(text) || !HasControlByte(text)) return true;
-  char expanded[kExpandedRoom];
-  return ExpandTabs(text, 1, expanded) >= 0;
-}
-
-void TextConsole::WriteScrolledPast(const std::string_view* lastLines) {
-  Settle();
-  assert(!streaming_);
-  for (int row = windowTop_; row < windowBottom_; ++row) {
-    cells_.BlankRow(row, colour_);
-    cursorRow_ = row;
-    cursorColumn_ = 1;
-    WriteText(lastLines[row - windowTop_], false);
-  }
-  cells_.BlankRow(windowBottom_, colour_);
-  cursorRow_ = windowBottom_;
-  cursorColumn_ = 1;
   ++generation_;
 }
 
@@ -165,33 +138,33 @@ void TextConsole::SpanWholeScreen() {
   windowBottom_ = kScreenRows;
 }
 
-bool TextConsole::RingsOrMovesUp(std::string_view line) {
-  if (!HasByteBelowBlank(line)) return false;
-  return std::ranges::any_of(line, [](char byte) { return kRingsOrMovesUp.Contains(byte); });
-}
+// The echo: a line joins the backlog, or is written now.
 
 void TextConsole::EchoLater(std::string_view line) {
-  if (RingsOrMovesUp(line)) {
+  const EchoShape shape = FirstShapeOf(line);
+  if (shape == EchoShape::kAwkward) {
     WriteText(line, true);  // after the backlog, which WriteText applies where it must
-    return;
+  } else if (JoinBacklog()) {
+    backlog_.AddLine(line, shape);
+  } else {
+    WriteText(line, true);
   }
-  EchoQuietLater(line);
 }
 
 void TextConsole::EchoQuietLater(std::string_view line) {
   assert(!RingsOrMovesUp(line));
-  if (ReadyForBacklog()) {
-    backlog_.AddLine(line);
-    return;
+  if (JoinBacklog()) {
+    backlog_.AddLine(line, EchoShape::kUnknown);
+  } else {
+    WriteText(line, true);
   }
-  WriteText(line, true);
 }
 
 void TextConsole::EchoLinesLater(std::string_view lines) {
   if (lines.empty()) return;
   assert(lines.size() >= 2 && lines.substr(lines.size() - 2) == "\r\n");
   assert(!RingsOrMovesUp(lines));
-  if (ReadyForBacklog()) {
+  if (JoinBacklog()) {
     backlog_.AddLines(lines);
     return;
   }
@@ -202,91 +175,73 @@ void TextConsole::EchoLinesLater(std::string_view lines) {
   }
 }
 
-bool TextConsole::ReadyForBacklog() {
-  // A backlog that the next line cannot join is applied, and a new one begun.
-  if (!JoinBacklog()) Settle();
-  if (!JoinBacklog()) return false;
+bool TextConsole::JoinBacklog() {
+  if (streaming_) return false;
+  if (!backlog_.Joins(Here(), cursorColumn_)) {
+    if (backlog_.empty()) return false;
+    Settle();  // and a new backlog begun
+    if (!backlog_.Joins(Here(), cursorColumn_)) return false;
+  }
   ++generation_;
   return true;
 }
 
-bool TextConsole::JoinBacklog() {
-  if (streaming_ || applying_) return false;
-  if (!backlog_.empty()) return backlogLive_ && colour_ == backlog_.colour() && !backlog_.full();
-  if (cursorColumn_ != 1) return false;
-  backlog_.Start(windowTop_, windowBottom_, cursorRow_, colour_);
-  backlogLive_ = true;
-  backlogAtBottom_ = false;
-  return true;
-}
-
-bool TextConsole::BacklogEndsAtBottom() const {
-  // Every line moves the cursor down a row at least, or scrolls on the bottom row, and none
-  // moves it up: lines enough to reach the bottom row end there.
-  if (!backlogAtBottom_) {
-    backlogAtBottom_ = backlog_.HoldsAtLeast(static_cast<std::size_t>(backlog_.bottom() - backlog_.startRow()));
-  }
-  return backlogAtBottom_;
-}
-
-bool TextConsole::PassesBacklog(bool endLine) const {
-  if (backlogLive_ || streaming_ || applying_) return false;
-  if (cursorRow_ >= backlog_.top() && cursorRow_ <= backlog_.bottom()) return false;
-  return !(endLine && cursorRow_ == windowBottom_);  // a line end that scrolls reaches it
-}
-
 void TextConsole::ApplyBacklog() {
-  if (applying_ || backlog_.empty()) return;
-  applying_ = true;
+  // The lines go where they went when they were echoed: their window, first row and colour.
+  // While they are written the backlog is out of the way, so no write looks at it.
+  std::swap(backlog_, applied_);
+  const EchoBacklog::Start& start = applied_.start();
   const int top = windowTop_, bottom = windowBottom_, row = cursorRow_, column = cursorColumn_;
   const Colour colour = colour_;
-  windowTop_ = backlog_.top();
-  windowBottom_ = backlog_.bottom();
-  cursorRow_ = backlog_.startRow();
+  windowTop_ = start.top;
+  windowBottom_ = start.bottom;
+  cursorRow_ = start.row;
   cursorColumn_ = 1;
-  colour_ = backlog_.colour();
-  ReplayBacklog();
+  colour_ = start.colour;
+  const EchoBacklog::Plan plan = applied_.MakePlan();
+  if (plan.scrolledPast) WriteScrolledPast(plan.lastLines);
+  applied_.VisitFrom(plan.from, [this](const EchoBacklog::Line& line) { WriteEchoed(line); });
   colour_ = colour;
-  if (!backlogLive_) {
+  if (!applied_.live()) {
     windowTop_ = top;
     windowBottom_ = bottom;
     cursorRow_ = row;
     cursorColumn_ = column;
   }
-  backlog_.Clear();
-  backlogLive_ = false;
-  applying_ = false;
+  applied_.Clear();
   ++generation_;
 }
 
-void TextConsole::ReplayBacklog() {
-  const int height = windowBottom_ - windowTop_ + 1;
-  const int decisive = 2 * height - 1;
-  // Read from the end: the last run of `decisive` lines that each fit a row decides the window.
-  std::string_view lastFirst[kScreenRows];  // the run's last height-1 lines, the last one first
-  int run = 0;
-  EchoBacklog::Place next = backlog_.end();  // where the line after the visited one begins
-  EchoBacklog::Place afterRun = next;
-  backlog_.VisitBackwards([&](std::string_view line, EchoBacklog::Place place) {
-    const bool fits = FitsOneRow(line);
-    if (fits) {
-      if (run == 0) afterRun = next;
-      if (run < height - 1) lastFirst[run] = line;
-      ++run;
-    } else {
-      run = 0;
-    }
-    next = place;
-    return run < decisive;
-  });
-  EchoBacklog::Place from{};
-  if (run == decisive) {
-    std::string_view shown[kScreenRows];
-    for (int i = 0; i < height - 1; ++i) shown[i] = lastFirst[height - 2 - i];
-    WriteScrolledPast(shown);
-    from = afterRun;
+void TextConsole::WriteScrolledPast(const EchoBacklog::Line* lastLines) {
+  for (int row = windowTop_; row < windowBottom_; ++row) {
+    cells_.BlankRow(row, colour_);
+    PutOneRow(row, lastLines[row - windowTop_]);
   }
-  backlog_.VisitFrom(from, [this](std::string_view line) { WriteText(line, true); });
+  cells_.BlankRow(windowBottom_, colour_);
+  cursorRow_ = windowBottom_;
+  cursorColumn_ = 1;
+}
+
+void TextConsole::WriteEchoed(const EchoBacklog::Line& line) {
+  assert(cursorColumn_ == 1 && !streaming_);
+  if (line.shape != EchoShape::kOneRow && line.shape != EchoShape::kTabbed) {
+    WriteText(line.text, true);
+    return;
+  }
+  PutOneRow(cursorRow_, line);
+  LineEnd();
+}
+
+void TextConsole::PutOneRow(int row, const EchoBacklog::Line& line) {
+  // Its shape was found once; the bytes are not looked at again.
+  if (line.shape == EchoShape::kOneRow) {
+    cells_.Put(row, 1, line.text.data(), line.text.size(), colour_);
+    return;
+  }
+  assert(line.shape == EchoShape::kTabbed);
+  char expanded[kExpandedRoom];
+  const int length = ExpandTabs(line.text, 1, expanded);
+  cells_.Put(row, 1, expanded, static_cast<std::size_t>(length), colour_);
 }
 
 void TextConsole::StreamLineEnd() {

@@ -4,7 +4,8 @@
 // listener hears what must reach the user at once (the bell, and text written before the
 // screen was first cleared, which a terminal shows as plain lines at its own cursor). Echoed
 // lines may wait in a backlog until somebody looks, so that of a long run only the lines that
-// can still be seen are ever written.
+// can still be seen are ever written; the backlog's rules are its own, and the console asks
+// them at the points marked "backlog".
 #pragma once
 
 #include <cstddef>
@@ -44,41 +45,29 @@ class TextConsole {
   void SetColour(int foreground, int background);
   /// Fails, keeping the cursor, when the row lies outside the window or the column outside 1-80.
   [[nodiscard]] bool MoveCursor(int row, int column);
-  /// The row the next byte would go to: the row below in the pending-wrap state, but not below
-  /// the window's bottom row.
-  int CursorRow() const;
+  /// The row the next byte goes to: the cursor's row, or in the pending-wrap state the row
+  /// below it, but not below the window's bottom row.
+  int NextByteRow() const;
   /// Writes the bytes by the fit rule and the control table, then a line end when endLine.
   void WriteText(std::string_view text, bool endLine);
 
-  /// What writing lines with a line end each does to the window once the last 2h-1 of them (h
-  /// the window's height) each fit one row and hold no control byte but tabs, and none before
-  /// them rings the bell: every row of the window has scrolled in blank since, so the rows
-  /// above the bottom one hold the last h-1 lines, given here, and the bottom row waits blank
-  /// with the cursor. Not while the console streams.
-  void WriteScrolledPast(const std::string_view* lastLines);
-  /// True when the text fits a row from column 1 and its only control bytes are tabs.
-  static bool FitsOneRow(std::string_view text);
-
-  /// Echoes the line as WriteText(line, true) does, but may keep only a view of it until the
-  /// cells or the cursor are next looked at: the text must stay valid until Settle(). Status
-  /// text written meanwhile on rows outside the lines' window leaves them waiting, and so
-  /// does a change of window when the cursor then comes back to where the lines left it.
+  /// Echoes the line as WriteText(line, true) does, but may keep a view of it back until the
+  /// cells or the cursor are next looked at (see EchoBacklog): the text must stay valid until
+  /// Settle().
   void EchoLater(std::string_view line);
   /// EchoLater for a line known to hold no byte that rings the bell or moves the cursor up.
   void EchoQuietLater(std::string_view line);
-  /// True when the text holds a byte of kRingsOrMovesUp: the bell, or a byte that moves the
-  /// cursor up or home.
-  static bool RingsOrMovesUp(std::string_view text);
   /// EchoLater for each line, each ended by CR LF and holding no other CR, no LF or NUL, and
   /// no byte of kRingsOrMovesUp.
   void EchoLinesLater(std::string_view lines);
-  /// Applies the lines echoed for later. Every look at the cells or the cursor does so first;
-  /// the echo's caller does before their text goes away.
+  /// Applies the lines kept back. Every look at the cells or the cursor does so first, and the
+  /// echo's caller does before their text goes.
   void Settle() const {
-    // Applying them changes nothing that anyone has seen, so even a look may do it.
+    // Honest in a const look: the lines land exactly where WriteText would have put them when
+    // they were echoed, and everything that can see the cells or the cursor settles first, so
+    // from outside the console is the same whether they waited or not.
     if (!backlog_.empty()) const_cast<TextConsole*>(this)->ApplyBacklog();
   }
-
   /// Makes rows 1-25 the window and leaves the cursor where it is: a fatal error report is
   /// written at the cursor, outside the text window.
   void SpanWholeScreen();
@@ -129,19 +118,22 @@ class TextConsole {
   /// Queues bytes for StreamText, joining them to the queued run when they follow it in memory.
   void StreamOrdinary(const char* bytes, std::size_t length);
   void FlushStream();
-  /// True when the next echoed line may join the backlog, which it starts when there is none.
+
+  // The echo's backlog.
+  EchoBacklog::Start Here() const { return {windowTop_, windowBottom_, cursorRow_, colour_}; }
+  /// True when the next echoed line may join the backlog, after applying one it cannot join.
   bool JoinBacklog();
-  /// JoinBacklog, after applying a backlog that the line cannot join; counts the change.
-  bool ReadyForBacklog();
-  /// True when the backlog's lines leave the cursor on its window's bottom row, column 1.
-  bool BacklogEndsAtBottom() const;
-  /// True when a text that fits the rest of the cursor's row in one piece, written there,
-  /// changes no row of a backlog that the cursor has left, so that the backlog may stay.
-  bool PassesBacklog(bool endLine) const;
+  /// Writes the lines the backlog's plan names, from where they began; afterwards the cursor
+  /// is where they leave it when the backlog was live, and back where it was otherwise.
   void ApplyBacklog();
-  /// The backlog's lines, from the state it started in: of a run of lines that each fit a row,
-  /// long enough to have scrolled every row of the window, only the last rows are written.
-  void ReplayBacklog();
+  /// What writing lines with a line end each does to the window once the last 2h-1 of them (h
+  /// the window's height) each fit one row: the rows above the bottom one hold the last h-1,
+  /// given here, and the bottom row waits blank with the cursor.
+  void WriteScrolledPast(const EchoBacklog::Line* lastLines);
+  /// A line of the backlog with a line end, from column 1, by what its shape tells.
+  void WriteEchoed(const EchoBacklog::Line& line);
+  /// The cells of a line that fits a row (kOneRow or kTabbed), from column 1 of the row.
+  void PutOneRow(int row, const EchoBacklog::Line& line);
 
   CellBuffer cells_;
   ConsoleListener* listener_ = nullptr;
@@ -155,9 +147,7 @@ class TextConsole {
   const char* streamRun_ = nullptr;
   std::size_t streamRunLength_ = 0;
   EchoBacklog backlog_;
-  bool backlogLive_ = false;               // the cursor is where the backlog's lines leave it
-  mutable bool backlogAtBottom_ = false;   // known: those lines end on the bottom row
-  bool applying_ = false;
+  EchoBacklog applied_;  // the backlog while it is applied, and its buffer between times
 };
 
 }  // namespace korvelt

@@ -3,6 +3,7 @@
 // their colours, the cursor, and the bells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -23,7 +24,7 @@ struct BellCounter : ConsoleListener {
 };
 
 std::string State(const TextConsole& console, const BellCounter& bells) {
-  return testing::ConsoleState(console) + " row " + std::to_string(console.CursorRow()) +
+  return testing::ConsoleState(console) + " row " + std::to_string(console.NextByteRow()) +
          " bells " + std::to_string(bells.bells);
 }
 
@@ -105,6 +106,35 @@ TEST(EchoLinesTest, SameScreenAsLineByLine) {
     }
     EchoLines(consoles.echo, run);
     ASSERT_EQ(consoles.EchoState(), consoles.AtState()) << "round " << round << ", " << count << " lines";
+  }
+}
+
+// More than the backlog holds: single lines past its count of pieces, long runs among them,
+// and single lines again, with the screen looked at only between the steps.
+TEST(EchoLinesTest, MoreThanTheBacklogHoldsGivesTheSameScreen) {
+  Random random(5);
+  struct Step {
+    int runs;           // 0: single lines
+    std::size_t lines;  // per run, or single lines
+  };
+  const Step steps[] = {{0, 3000}, {5, 700}, {0, 3}, {1, 4000}, {2, 30}};
+  Consoles consoles;
+  std::deque<std::string> kept;
+  for (const Step& step : steps) {
+    for (int run = 0; run < std::max(step.runs, 1); ++run) {
+      std::string lines;
+      for (std::size_t i = 0; i < step.lines; ++i) {
+        const std::string text = random.Below(3) == 0 ? random.Line(true) : random.PlainLine();
+        consoles.at.WriteText(text, true);
+        if (step.runs == 0) {
+          EchoLine(consoles.echo, kept.emplace_back(text));
+        } else {
+          lines += text + "\r\n";
+        }
+      }
+      EchoLines(consoles.echo, kept.emplace_back(std::move(lines)));
+    }
+    ASSERT_EQ(consoles.EchoState(), consoles.AtState()) << step.runs << " runs of " << step.lines;
   }
 }
 

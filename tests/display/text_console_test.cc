@@ -94,8 +94,7 @@ TEST_F(TextConsoleTest, FitRuleBreaksBeforeATextThatWouldNotFitItsRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE("column " + std::to_string(c.column) + ", " + std::to_string(c.text.size()) +
                  " bytes, endLine " + std::to_string(c.endLine));
-    TextConsole fresh;
-    console_ = fresh;
+    console_ = TextConsole();
     if (c.column > kScreenColumns) {
       ASSERT_TRUE(console_.MoveCursor(10, 80));
       console_.WriteText("a", false);
@@ -241,7 +240,7 @@ TEST_F(TextConsoleTest, EightyBytesOnTheBottomRowDoNotScroll) {
   EXPECT_EQ(Row(5), Repeat('E', 80));
   EXPECT_EQ(Row(20), Repeat('z', 80));
   EXPECT_EQ(console_.cursorColumn(), 81);
-  EXPECT_EQ(console_.CursorRow(), 20);
+  EXPECT_EQ(console_.NextByteRow(), 20);
 
   console_.WriteText("y", false);
   EXPECT_EQ(Row(5), Repeat('F', 80));
@@ -272,7 +271,7 @@ TEST_F(TextConsoleTest, CursorRowLooksPastThePendingWrap) {
     SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
     console_.SetTextWindow(5, 20);
     PlaceCursor(c.row, c.column);
-    EXPECT_EQ(console_.CursorRow(), c.cursorRow);
+    EXPECT_EQ(console_.NextByteRow(), c.cursorRow);
     EXPECT_EQ(console_.cursorRow(), c.row) << "CursorRow does not move the cursor";
   }
 }
@@ -358,8 +357,7 @@ TEST_F(TextConsoleTest, StreamsOrdinaryTextAndLineEndsUntilTheFirstClear) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    TextConsole fresh;
-    console_ = fresh;
+    console_ = TextConsole();
     console_.SetListener(&listener_);
     PlaceCursor(1, c.column);
     console_.WriteText(c.text, c.endLine);
