@@ -7,6 +7,7 @@
 #include "conversion/import_file_listing.h"
 #include "conversion/import_record.h"
 #include "display/display_operations.h"
+#include "platform/signals.h"
 
 namespace korvelt {
 namespace {
@@ -59,6 +60,14 @@ int ConversionRun::Run() {
     });
   } catch (const DosFailure& failure) {
     KeepRunFailure(failure);
+  } catch (const Interrupted&) {
+    // The signal ends the run by itself; a write that failed before it is still told.
+    try {
+      CloseFiles();
+    } catch (const DosFailure& failure) {
+      diagnostics_.Write(FailureLine(failure, drive_.rootIsDefault()));
+    }
+    throw;
   }
   const bool normalEnd = !runFailure_;
   std::optional<DosFailure> closingFailure = FinishRun();

@@ -303,6 +303,8 @@ TEST(FaultsTest, SignalAfterAFailedBackgroundWriteSplicesNothing) {
   EXPECT_LE(written.size(), 512u * 1024);
   EXPECT_TRUE(written == whole.substr(0, written.size()))
       << written.size() << " bytes written: not a prefix of the conversion";
+  EXPECT_NE(result.errors.find("(Disk full writing \\TEMP\\IMPORT01.FBB)"), std::string::npos)
+      << result.errors;
 }
 
 TEST(FaultsTest, SignalBeforeTheFifoHasAWriter) {
@@ -345,10 +347,11 @@ TEST(FaultsTest, OutOfMemoryAnywhereIsNamedAndLosesNothing) {
   const rlim_t step = 64 * 1024;
   rlim_t low = 1, high = 1024;  // in steps: 64 KiB to 64 MiB
   testing::TempDrive empty;
+  testing::ProgramOptions onEmpty{empty.root(), {}, {}, {}};
   while (low < high) {
     const rlim_t middle = (low + high) / 2;
-    const auto result =
-        testing::RunProgram({.drive = empty.root(), .addressSpaceLimit = middle * step});
+    onEmpty.addressSpaceLimit = middle * step;
+    const auto result = testing::RunProgram(onEmpty);
     if (result.status == 2) {
       high = middle;
     } else {
@@ -360,7 +363,9 @@ TEST(FaultsTest, OutOfMemoryAnywhereIsNamedAndLosesNothing) {
   for (rlim_t limit = low * step; limit < low * step + (12u << 20); limit += 2 * step) {
     testing::TempDrive drive;
     WriteFile(drive / "TEMP/IMPORT", sent);
-    const auto result = testing::RunProgram({.drive = drive.root(), .addressSpaceLimit = limit});
+    testing::ProgramOptions options{drive.root(), {}, {}, {}};
+    options.addressSpaceLimit = limit;
+    const auto result = testing::RunProgram(options);
     const std::string limitText = std::to_string(limit / 1024) + " KiB";
     ASSERT_EQ(result.signal, 0) << "ended by a signal in " << limitText << "\n" << result.errors;
     const bool written = fs::exists(drive / "TEMP/IMPORT01.FBB");
