@@ -28,10 +28,15 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
-# Computed from the binary: the C and C++ runtimes with their lowest versions.
+# Computed from the binary: the C runtime with its lowest version, and the C++ runtime's
+# exactly when the binary loads it (it may be linked in).
 depends=$(field Depends)
 [[ $depends =~ (^|, )libc6\ \(\>=\ [0-9] ]] || fail "Depends lacks libc6 (>= ...): $depends"
-[[ $depends =~ (^|, )libstdc\+\+6\ \(\>=\ [0-9] ]] || fail "Depends lacks libstdc++6 (>= ...): $depends"
+if readelf -d "$build/korvelt" | grep -q 'NEEDED.*\[libstdc++'; then
+  [[ $depends =~ (^|, )libstdc\+\+6\ \(\>=\ [0-9] ]] || fail "Depends lacks libstdc++6 (>= ...): $depends"
+else
+  [[ ! $depends =~ libstdc\+\+ ]] || fail "Depends names libstdc++6, which the binary does not load: $depends"
+fi
 
 contents=$(dpkg-deb --contents "$deb")
 echo "$contents"
