@@ -12,6 +12,7 @@
 namespace korvelt {
 namespace {
 
+constexpr std::string_view kImportDirectory = "\\temp";
 constexpr std::string_view kExportPath = "\\temp\\import";
 constexpr std::string_view kListingPattern = "\\temp\\*.fbb";
 
@@ -88,6 +89,8 @@ int ConversionRun::Run() {
 void ConversionRun::Start() {
   CloseFiles();
   transfer_.reset();  // it may hold views of the old export's lines
+  // Before anything is opened: two runs on one drive would splice each other's files.
+  runLock_ = drive_.LockDirectory(kImportDirectory);
   InputFile exportFile = drive_.OpenForReading(kExportPath);
   exportIdentity_ = exportFile.identity();
   export_.emplace(std::move(exportFile));

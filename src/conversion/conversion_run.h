@@ -18,6 +18,7 @@
 #include "display/text_console.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_failure.h"
+#include "platform/file_descriptor.h"
 #include "platform/output_file.h"
 
 namespace korvelt {
@@ -62,6 +63,8 @@ class ConversionRun {
   ScreenOutput& screen_;
   Diagnostics& diagnostics_;
   std::function<void()> waitForKey_;
+
+  FileDescriptor runLock_;  // released last, after the files are closed
 
   std::uint64_t bulletinNumber_ = 1;
   int fileNumber_ = 1;

@@ -5,6 +5,7 @@
 namespace korvelt {
 namespace {
 
+constexpr std::string_view kImportDirectory = "\\temp";
 constexpr std::size_t kCellWidth = 18;
 constexpr std::size_t kNameWidth = 8;
 constexpr std::size_t kExtensionWidth = 4;  // the period and up to three characters
@@ -44,8 +45,9 @@ void WriteListingEntries(TextConsole& console, const std::vector<DosDirEntry>& e
 
 void ListImportFiles(TextConsole& console, const DosDrive& drive) {
   console.WriteText(drive.CurrentDirectory(), true);
-  const std::vector<DosDirEntry> entries = drive.Search("\\temp", "FBB");
-  WriteListingEntries(console, entries, drive.FreeBytes());
+  const std::vector<DosDirEntry> entries = drive.Search(kImportDirectory, "FBB");
+  // The space where the import files grow, which need not be the drive root's.
+  WriteListingEntries(console, entries, drive.FreeBytes(kImportDirectory));
 }
 
 }  // namespace korvelt

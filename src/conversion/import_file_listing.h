@@ -1,5 +1,5 @@
 // The closing listing: the current directory, the FBB files and directories of "\temp" in
-// cells of 18 characters, four to a line, and the drive's free space.
+// cells of 18 characters, four to a line, and the free space where they are.
 #pragma once
 
 #include <cstdint>

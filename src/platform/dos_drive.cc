@@ -2,16 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,30 +32,21 @@ constexpr char kAccessError[] = "Path/File access error";
 constexpr char kRefusedImportFile[] =
     "not a regular file of its own (a link, a directory, a device, or the export itself); left as it is";
 
-// A host directory held open while a DOS path is walked, so every step is taken relative to
-// the directory found before it.
-class HostDirectory {
- public:
-  HostDirectory() = default;
-  explicit HostDirectory(int fd) : fd_(fd) {}
-  HostDirectory(HostDirectory&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  HostDirectory& operator=(HostDirectory&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~HostDirectory() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
+constexpr char kInUse[] = "In use by another run";
 
- private:
-  int fd_ = -1;
+// The drive root as opened at the start: every walk begins at its descriptor.
+struct DriveRoot {
+  const std::string& hostPath;
+  int fd;
+  int error;  // why it could not be opened
 };
 
-// The outcome of walking the directories of a DOS path: the last directory, or a DOS text with
-// its host cause. hostPath is the last directory's, or the path that could not be walked.
+// The outcome of walking the directories of a DOS path from the drive root: the last
+// directory, or a DOS text with its host cause. Every step is taken relative to the directory
+// found before it. hostPath is the last directory's, or the path that could not be walked.
 struct DirectoryWalk {
-  HostDirectory directory;
+  FileDescriptor opened;  // closed when the path names the root itself
+  int fd = -1;            // the last directory: `opened`, or the root's descriptor
   std::string hostPath;
   std::string failure;
   HostCause cause;
@@ -124,19 +118,19 @@ std::string MissingPathText(int error) {
   return error == ENOENT || error == ENOTDIR ? kPathNotFound : DosErrorText(error);
 }
 
-// Opens the drive root and then each directory named by the components, in turn.
-DirectoryWalk WalkDirectories(const std::string& hostRoot,
+// Opens each directory named by the components in turn, from the drive root.
+DirectoryWalk WalkDirectories(const DriveRoot& root,
                               std::span<const std::string_view> components) {
   DirectoryWalk walk;
-  walk.hostPath = hostRoot;
+  walk.fd = root.fd;
+  walk.hostPath = root.hostPath;
   const auto fail = [&walk](std::string text, std::string hostPath, int error,
                             std::string reason = {}) {
     walk.failure = std::move(text);
     walk.cause = HostCause{std::move(hostPath), error, std::move(reason)};
   };
-  walk.directory = HostDirectory(::open(hostRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (walk.directory.fd() < 0) {
-    fail(MissingPathText(errno), hostRoot, errno);
+  if (root.fd < 0) {
+    fail(MissingPathText(root.error), root.hostPath, root.error);
     return walk;
   }
   for (std::string_view component : components) {
@@ -146,19 +140,19 @@ DirectoryWalk WalkDirectories(const std::string& hostRoot,
       return walk;
     }
     std::string hostName;
-    if (const int error = FindEntry(walk.directory.fd(), *dosName, hostName)) {
+    if (const int error = FindEntry(walk.fd, *dosName, hostName)) {
       fail(MissingPathText(error), HostChild(walk.hostPath, component), error);
       return walk;
     }
     const std::string hostPath = HostChild(walk.hostPath, hostName);
     // A link to a directory is followed: only the file at the end of the path is guarded.
-    HostDirectory next(
-        ::openat(walk.directory.fd(), hostName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (next.fd() < 0) {
+    FileDescriptor next(::openat(walk.fd, hostName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!next.isOpen()) {
       fail(MissingPathText(errno), hostPath, errno);
       return walk;
     }
-    walk.directory = std::move(next);
+    walk.opened = std::move(next);
+    walk.fd = walk.opened.get();
     walk.hostPath = hostPath;
   }
   return walk;
@@ -198,25 +192,24 @@ bool MayBeWritten(const struct stat& status, const std::optional<FileIdentity>& 
 // its directories and the check of its name, both reported the same way.
 class FileOpening {
  public:
-  FileOpening(const std::string& hostRoot, std::string_view dosPath)
-      : displayPath_(DosDrive::DisplayPath(dosPath)), hostPath_(hostRoot) {
+  FileOpening(const DriveRoot& root, std::string_view dosPath)
+      : displayPath_(DosDrive::DisplayPath(dosPath)), hostPath_(root.hostPath) {
     const auto components = SplitDosPath(dosPath);
     if (components.empty()) Fail(kBadFileName, 0, kNoDosName);
-    DirectoryWalk walk =
-        WalkDirectories(hostRoot, std::span(components).first(components.size() - 1));
-    if (!walk.failure.empty()) {
-      throw DosFailure(walk.failure, "opening", displayPath_, std::move(walk.cause));
+    directory_ = WalkDirectories(root, std::span(components).first(components.size() - 1));
+    if (!directory_.failure.empty()) {
+      throw DosFailure(directory_.failure, "opening", displayPath_, std::move(directory_.cause));
     }
-    directory_ = std::move(walk.directory);
+    const std::string& directoryPath = directory_.hostPath;
     // Until the entry is found, the name as the program asked for it.
-    hostPath_ = HostChild(walk.hostPath, components.back());
+    hostPath_ = HostChild(directoryPath, components.back());
     const auto dosName = CanonicalDosName(components.back());
     if (!dosName) Fail(kBadFileName, 0, kNoDosName);
     dosName_ = *dosName;
-    existingError_ = FindEntry(directory_.fd(), dosName_, hostName_);
-    if (existingError_ == 0) hostPath_ = HostChild(walk.hostPath, hostName_);
+    existingError_ = FindEntry(directory_.fd, dosName_, hostName_);
+    if (existingError_ == 0) hostPath_ = HostChild(directoryPath, hostName_);
     if (existingError_ != 0 && existingError_ != ENOENT) FailWithErrno(existingError_);
-    if (existingError_ != 0) newHostPath_ = HostChild(walk.hostPath, dosName_);
+    if (existingError_ != 0) newHostPath_ = HostChild(directoryPath, dosName_);
   }
 
   [[noreturn]] void Fail(const std::string& text, int error = 0, std::string reason = {}) const {
@@ -227,7 +220,7 @@ class FileOpening {
   void Created() { hostPath_ = newHostPath_; }
 
   bool exists() const { return existingError_ == 0; }
-  int directoryFd() const { return directory_.fd(); }
+  int directoryFd() const { return directory_.fd; }
   // The existing entry's host name, or the upper-case name under which a new file is made.
   const std::string& hostName() const { return exists() ? hostName_ : dosName_; }
   const std::string& displayPath() const { return displayPath_; }
@@ -237,7 +230,7 @@ class FileOpening {
   std::string displayPath_;
   std::string hostPath_;
   std::string newHostPath_;
-  HostDirectory directory_;
+  DirectoryWalk directory_;
   std::string dosName_;
   std::string hostName_;
   int existingError_ = ENOENT;
@@ -248,6 +241,9 @@ class FileOpening {
 DosDrive::DosDrive(std::string hostRoot) {
   if (!hostRoot.starts_with('/')) hostRoot = WorkingDirectory() + "/" + hostRoot;
   hostRoot_ = NormalizeHostPath(hostRoot);
+  // The only walk of the host path: whatever happens to it later, the run stays on this drive.
+  root_ = FileDescriptor(::open(hostRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root_.isOpen()) rootError_ = errno;
 }
 
 DosDrive DosDrive::FromEnvironment() {
@@ -259,7 +255,7 @@ DosDrive DosDrive::FromEnvironment() {
 }
 
 InputFile DosDrive::OpenForReading(std::string_view dosPath) const {
-  FileOpening opening(hostRoot_, dosPath);
+  FileOpening opening({hostRoot_, root_.get(), rootError_}, dosPath);
   if (!opening.exists()) opening.Fail(kFileNotFound, ENOENT);
   // A FIFO export waits here for its writer; that is what reading it means. Any signal cuts
   // the wait short: one that ends the run ends it here, any other only prolongs the wait.
@@ -278,7 +274,7 @@ InputFile DosDrive::OpenForReading(std::string_view dosPath) const {
 
 OutputFile DosDrive::OpenForWriting(std::string_view dosPath,
                                     const std::optional<FileIdentity>& beingRead) const {
-  FileOpening opening(hostRoot_, dosPath);
+  FileOpening opening({hostRoot_, root_.get(), rootError_}, dosPath);
   const int directoryFd = opening.directoryFd();
   const char* name = opening.hostName().c_str();
   struct stat status;
@@ -312,14 +308,14 @@ std::vector<DosDirEntry> DosDrive::Search(std::string_view dosDirectory,
   if (!pattern.ends_with('\\')) pattern += '\\';
   pattern += "*." + DosUpper(extension);
   const auto components = SplitDosPath(dosDirectory);
-  DirectoryWalk walk = WalkDirectories(hostRoot_, components);
+  DirectoryWalk walk = WalkDirectories({hostRoot_, root_.get(), rootError_}, components);
   const auto fail = [&](const std::string& text, HostCause cause) {
     throw DosFailure(text, "searching", pattern, std::move(cause));
   };
   if (walk.failure == kPathNotFound) fail(kFileNotFound, std::move(walk.cause));
   if (!walk.failure.empty()) fail(walk.failure, std::move(walk.cause));
   std::vector<std::string> names;
-  if (const int error = ReadEntryNames(walk.directory.fd(), names)) {
+  if (const int error = ReadEntryNames(walk.fd, names)) {
     fail(DosErrorText(error), HostCause{walk.hostPath, error, {}});
   }
 
@@ -334,7 +330,7 @@ std::vector<DosDirEntry> DosDrive::Search(std::string_view dosDirectory,
     entry.extension = period == std::string::npos ? std::string() : upper.substr(period + 1);
     if (entry.extension != wantedExtension) continue;
     struct stat status;
-    if (::fstatat(walk.directory.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(walk.fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) continue;
     entry.isDirectory = S_ISDIR(status.st_mode);
     entries.push_back(std::move(entry));
@@ -358,9 +354,7 @@ std::vector<DosDirEntry> DosDrive::Search(std::string_view dosDirectory,
 }
 
 std::string DosDrive::CurrentDirectory() const {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(hostRoot_.c_str(), nullptr),
-                                                       std::free);
-  const std::string root = resolved ? std::string(resolved.get()) : hostRoot_;
+  const std::string root = RootPathNow();
   const std::string cwd = WorkingDirectory();
   std::string below;
   if (root == "/") {
@@ -372,12 +366,50 @@ std::string DosDrive::CurrentDirectory() const {
   return "C:\\" + DosUpper(below);
 }
 
-std::uint64_t DosDrive::FreeBytes() const {
+std::uint64_t DosDrive::FreeBytes(std::string_view dosDirectory) const {
+  DirectoryWalk walk =
+      WalkDirectories({hostRoot_, root_.get(), rootError_}, SplitDosPath(dosDirectory));
+  if (!walk.failure.empty()) throw DosFailure(walk.failure, {}, {}, std::move(walk.cause));
   struct statvfs status;
-  if (::statvfs(hostRoot_.c_str(), &status) != 0) {
-    throw DosFailure(DosErrorText(errno), {}, {}, HostCause{hostRoot_, errno, {}});
+  if (::fstatvfs(walk.fd, &status) != 0) {
+    throw DosFailure(DosErrorText(errno), {}, {}, HostCause{walk.hostPath, errno, {}});
   }
   return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+}
+
+FileDescriptor DosDrive::LockDirectory(std::string_view dosDirectory) const {
+  DirectoryWalk walk =
+      WalkDirectories({hostRoot_, root_.get(), rootError_}, SplitDosPath(dosDirectory));
+  if (!walk.failure.empty()) return {};
+  // The lock needs an open of its own: one shared with the root's would outlive this one.
+  FileDescriptor lock = walk.opened.isOpen()
+                            ? std::move(walk.opened)
+                            : FileDescriptor(::openat(walk.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!lock.isOpen()) return {};
+  int result;
+  while ((result = ::flock(lock.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (result == 0) return lock;
+  if (errno == EWOULDBLOCK) {
+    throw DosFailure(kInUse, "locking", DisplayPath(dosDirectory),
+                     HostCause{walk.hostPath, 0, "locked by another run"});
+  }
+  return {};  // a file system without locks: the run goes on as it always could
+}
+
+std::string DosDrive::RootPathNow() const {
+  // The kernel knows where the root is now, also after a rename.
+  if (root_.isOpen()) {
+    const std::string link = "/proc/self/fd/" + std::to_string(root_.get());
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof path && path[0] == '/') {
+      return std::string(path, static_cast<std::size_t>(length));
+    }
+  }
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(hostRoot_.c_str(), nullptr),
+                                                       std::free);
+  return resolved ? std::string(resolved.get()) : hostRoot_;
 }
 
 std::string DosDrive::DisplayPath(std::string_view dosPath) { return DosUpper(dosPath); }

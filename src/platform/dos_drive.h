@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_descriptor.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 
@@ -28,6 +29,9 @@ struct DosDirEntry {
 class DosDrive {
  public:
   /// hostRoot is made absolute; it need not end in a slash.
+  /// The root is opened here, once: every DOS path is walked from it, wherever its host path
+  /// leads later. A root that cannot be opened fails every call that looks at the drive, the
+  /// way a missing path does.
   explicit DosDrive(std::string hostRoot);
   /// The drive named by KORVELT_DRIVE, or "/" when it is unset or empty.
   static DosDrive FromEnvironment();
@@ -60,16 +64,27 @@ class DosDrive {
   /// "C:\" when the working directory is the root or lies outside it. Never fails.
   std::string CurrentDirectory() const;
 
-  /// Bytes available to the user on the file system of the drive. Throws DosFailure when the
-  /// file system cannot tell.
-  std::uint64_t FreeBytes() const;
+  /// Bytes available to the user on the file system that holds dosDirectory. Throws DosFailure
+  /// when the directory is missing or its file system cannot tell.
+  std::uint64_t FreeBytes(std::string_view dosDirectory) const;
+
+  /// Takes an exclusive lock on dosDirectory for as long as the descriptor given back stays
+  /// open; nothing is created. Throws DosFailure("In use by another run", "locking", ...) when
+  /// another process holds it. Gives a closed descriptor, and no lock, when the directory
+  /// cannot be opened (the opens that follow tell why) or its file system has no locks.
+  FileDescriptor LockDirectory(std::string_view dosDirectory) const;
 
   /// The path as DOS would show it: upper case, backslashes ("\TEMP\IMPORT01.FBB").
   static std::string DisplayPath(std::string_view dosPath);
 
  private:
+  /// Where the root is on the host now, links resolved.
+  std::string RootPathNow() const;
+
   std::string hostRoot_;
   bool rootIsDefault_ = false;
+  FileDescriptor root_;
+  int rootError_ = 0;  // why the root could not be opened
 };
 
 }  // namespace korvelt

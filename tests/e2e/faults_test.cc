@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <chrono>
@@ -48,10 +49,17 @@ bool Contains(const std::vector<std::string>& rows, const std::string& row) {
   return std::find(rows.begin(), rows.end(), row) != rows.end();
 }
 
-// True once the process waits in the open of a FIFO that has no writer; false after 10 s.
+// True once the process waits in the open of a FIFO that has no writer; false when it ends
+// first, or after 10 s.
 bool WaitsForAWriter(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
   for (int tries = 0; tries < 1000; ++tries) {
-    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::ifstream stat(proc + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name = line.rfind(')');  // the state follows the command's name
+    if (name == std::string::npos || name + 2 >= line.size() || line[name + 2] == 'Z') return false;
+    std::ifstream wchan(proc + "/wchan");
     std::string where;
     wchan >> where;
     if (where == "wait_for_partner") return true;
@@ -271,6 +279,19 @@ class SmallMount {
   std::string why_;
 };
 
+TEST(FaultsTest, FreeSpaceIsWhereTheImportFilesAre) {
+  testing::TempDrive drive;
+  const SmallMount temp(drive / "TEMP", "4m");
+  if (!temp.mounted()) GTEST_SKIP() << "no tmpfs to be mounted here: " << temp.why();
+  WriteFile(drive / "TEMP/IMPORT", Bulletin("One", {"a"}));
+  const auto result = testing::RunProgram({drive.root(), {}, {}, {}});
+  EXPECT_EQ(result.status, 0);
+  struct statvfs space;
+  ASSERT_EQ(statvfs((drive / "TEMP").c_str(), &space), 0);
+  const std::string freeLine = " " + std::to_string(space.f_bavail * space.f_frsize) + " Bytes free";
+  EXPECT_TRUE(Contains(Rows(result.output), freeLine)) << freeLine << "\n" << result.output;
+}
+
 TEST(FaultsTest, SignalAfterAFailedBackgroundWriteSplicesNothing) {
   // Over 1 MiB of records, so that a full buffer is handed to the writer thread, whose write
   // meets the full disk; less than 2 MiB, so no later hand-over tells of it before the signal.
@@ -380,6 +401,72 @@ TEST(FaultsTest, OutOfMemoryAnywhereIsNamedAndLosesNothing) {
   }
 }
 #endif
+
+TEST(FaultsTest, ASecondRunOnTheSameDriveEndsAtOnce) {
+  const std::string sent = Bulletin("One", {"a"}) + Bulletin("Two", {"b"});
+  const std::string converted = Converted(sent);
+  testing::TempDrive drive;
+  fs::create_directories(drive / "TEMP");
+  ASSERT_EQ(mkfifo((drive / "TEMP/IMPORT").c_str(), 0600), 0);
+  WriteFile(drive / "TEMP/IMPORT01.FBB", "earlier run");
+  testing::ProgramProcess first({drive.root(), {}, {}, {}});
+  ASSERT_TRUE(WaitsForAWriter(first.pid()));
+
+  testing::ProgramProcess second({drive.root(), {}, {"/B 5"}, {}});
+  // Unlocked, it would wait for the writer too, and then take its share of the export.
+  const bool secondWaits = WaitsForAWriter(second.pid());
+  EXPECT_FALSE(secondWaits) << "the second run went past the lock";
+  if (secondWaits) second.Signal(SIGKILL);
+  const auto refused = second.Wait();
+  if (!secondWaits) {
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_TRUE(Contains(Rows(refused.output), "In use by another run locking \\TEMP")) << refused.output;
+  }
+  EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"), "earlier run");
+
+  Feed(drive / "TEMP/IMPORT", sent);
+  const auto result = first.Wait();
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"), converted);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(drive / "TEMP")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"IMPORT", "IMPORT01.FBB"}));
+}
+
+TEST(FaultsTest, TheDriveStaysWhereItWasWhenItsPathGoesAway) {
+  // A relative drive, and the working directory it is taken from removed while the run waits
+  // for the rest of the export.
+  const std::string first = Bulletin("One", {"a"});
+  const std::string rest = Bulletin("Two", {"b"}) + Bulletin("Three", {"c"});
+  testing::TempDrive reference;
+  WriteFile(reference / "TEMP/IMPORT", first + rest);
+  ASSERT_EQ(testing::RunProgram({reference.root(), {}, {"/B 1"}, {}}).status, 0);
+
+  testing::TempDrive drive;
+  fs::create_directories(drive / "TEMP");
+  fs::create_directories(drive / "BBS/IN");
+  ASSERT_EQ(mkfifo((drive / "TEMP/IMPORT").c_str(), 0600), 0);
+  testing::ProgramProcess process({"../..", drive / "BBS/IN", {"/B 1"}, {}});
+  ASSERT_TRUE(WaitsForAWriter(process.pid()));
+  const int writer = open((drive / "TEMP/IMPORT").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  // The first bulletin and the marker that ends it; the run cannot go on to the second file
+  // before it has more.
+  const std::string firstPart = first + rest.substr(0, rest.find("\r\n") + 2);
+  ASSERT_EQ(write(writer, firstPart.data(), firstPart.size()), static_cast<ssize_t>(firstPart.size()));
+  fs::remove(drive / "BBS/IN");
+  fs::remove(drive / "BBS");
+  const std::string secondPart = rest.substr(firstPart.size() - first.size());
+  ASSERT_EQ(write(writer, secondPart.data(), secondPart.size()), static_cast<ssize_t>(secondPart.size()));
+  close(writer);
+  const auto result = process.Wait();
+  EXPECT_EQ(result.status, 0) << result.output;
+  for (const char* name : {"TEMP/IMPORT01.FBB", "TEMP/IMPORT02.FBB", "TEMP/IMPORT03.FBB"}) {
+    ASSERT_TRUE(fs::exists(drive / name)) << name << "\n" << result.output;
+    EXPECT_EQ(ReadFile(drive / name), ReadFile(reference / name)) << name;
+  }
+}
 
 }  // namespace
 }  // namespace korvelt

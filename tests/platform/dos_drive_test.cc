@@ -296,9 +296,48 @@ TEST_F(WorkingDirectoryTest, TheDriveComesFromTheEnvironment) {
   EXPECT_EQ(drive.CurrentDirectory(), "C:\\TEMP");
 }
 
-TEST_F(DosDriveTest, FreeSpaceOfAMissingDriveIsAFailure) {
-  EXPECT_GT(drive.FreeBytes(), 0u);
-  EXPECT_THROW(DosDrive("/nonexistent-korvelt-root").FreeBytes(), DosFailure);
+TEST_F(DosDriveTest, FreeSpaceOfAMissingDirectoryOrDriveIsAFailure) {
+  scratch.MakeDirectory("TEMP");
+  EXPECT_GT(drive.FreeBytes("\\temp"), 0u);
+  EXPECT_EQ(FailureOf([&] { drive.FreeBytes("\\nodir"); }), "Path not found");
+  EXPECT_THROW(DosDrive("/nonexistent-korvelt-root").FreeBytes("\\"), DosFailure);
+}
+
+TEST_F(DosDriveTest, TheRootOpenedAtTheStartIsKeptWhateverItsPathDoesLater) {
+  scratch.MakeDirectory("drive");
+  scratch.MakeDirectory("drive/TEMP");
+  scratch.WriteFile("drive/TEMP/IMPORT", "first");
+  DosDrive first(scratch / "drive");
+  // The path now leads to another drive; the one opened stays where it went.
+  ASSERT_EQ(::rename((scratch / "drive").c_str(), (scratch / "moved").c_str()), 0);
+  scratch.MakeDirectory("drive");
+  scratch.MakeDirectory("drive/TEMP");
+  scratch.WriteFile("drive/TEMP/IMPORT", "swapped in");
+
+  InputFile file = first.OpenForReading("\\temp\\import");
+  EXPECT_EQ(ReadAll(file), "first");
+  OutputFile output = first.OpenForWriting("\\temp\\import01.fbb");
+  output.WriteLine("NEW");
+  output.Close();
+  EXPECT_EQ(scratch.ReadFile("moved/TEMP/IMPORT01.FBB"), "NEW\r\n");
+  EXPECT_EQ(first.Search("\\temp", "fbb"), (std::vector<DosDirEntry>{{"IMPORT01", "FBB", false}}));
+  EXPECT_EQ(scratch.List("drive/TEMP"), std::vector<std::string>{"IMPORT"});
+}
+
+TEST_F(DosDriveTest, ADirectoryIsLockedByOneHolderAtATime) {
+  scratch.MakeDirectory("TEMP");
+  {
+    const FileDescriptor held = drive.LockDirectory("\\temp");
+    EXPECT_TRUE(held.isOpen());
+    // Another open of the drive stands for another run.
+    EXPECT_EQ(FailureOf([&] { DosDrive(scratch.path()).LockDirectory("\\TEMP"); }),
+              "In use by another run locking \\TEMP");
+  }
+  EXPECT_TRUE(DosDrive(scratch.path()).LockDirectory("\\temp").isOpen());
+  // Nothing to lock: the opens that follow tell what is missing.
+  EXPECT_FALSE(drive.LockDirectory("\\nodir").isOpen());
+  EXPECT_EQ(scratch.List(), std::vector<std::string>{"TEMP"});
+  EXPECT_TRUE(scratch.List("TEMP").empty());
 }
 
 }  // namespace
