@@ -1,3 +1,8 @@
+// Three ways through a block. The common line, plain bytes up to a CR LF in the block, is a view
+// into it found by one bit search in the 64-byte masks kept ahead of the reader. A run of whole
+// plain lines goes out as one view, found by the line scan. Every other line, one with NUL, an
+// LF, a lone CR or the end of a block in it, is gathered byte by byte into line_. A line is
+// counted as it is given out, however it went.
 #include "conversion/export_reader.h"
 
 #include <algorithm>
@@ -7,7 +12,6 @@
 #include "conversion/plain_lines.h"
 #include "platform/dos_failure.h"
 #include "platform/signals.h"
-
 
 namespace korvelt {
 namespace {
@@ -54,18 +58,21 @@ bool ExportReader::Fill() {
     ThrowIfInterrupted();
   }
   if (beforeOverwrite_) beforeOverwrite_();
+  blockOffset_ += static_cast<std::uint64_t>(end_ - block_);
+  next_ = end_ = block_;
+  Rescan();
   const std::size_t count = file_.Read(block_, kBlockSize);
   if (count == 0) {
     dataEnded_ = true;
     return false;
   }
-  next_ = block_;
   end_ = next_ + count;
-  Rescan();
   // Nothing after the first Ctrl-Z is data, so nothing after it is ever read.
   if (const void* ctrlZ = std::memchr(next_, kCtrlZ, count)) {
     end_ = static_cast<const char*>(ctrlZ);
     dataEnded_ = true;
+    const auto at = static_cast<std::size_t>(end_ - block_);
+    ctrlZ_ = CtrlZ{blockOffset_ + at, at + 1 < count, true};
   }
   return next_ < end_;
 }
@@ -106,18 +113,22 @@ std::optional<std::string_view> ExportReader::ReadLine() {
     const auto length = static_cast<std::size_t>(stop - start);
     if (length > kMaxLineLength) FailLineTooLong();
     ConsumeTo(stop + 1 + (stop[1] == '\n' ? 1 : 0));
+    ++lineNumber_;
     return std::string_view(start, length);
   }
   std::string_view line = ReadSlowly();
   Rescan();
+  ++lineNumber_;
   return line;
 }
 
 std::string_view ExportReader::ReadPlainLines(bool forEcho) {
   const char* start = next_;
-  const char* stop = PlainLinesEnd(start, end_, kMaxLineLength, forEcho);
-  if (stop != start) ConsumeTo(stop);
-  return std::string_view(start, static_cast<std::size_t>(stop - start));
+  const PlainLines run = FindPlainLines(start, end_, kMaxLineLength, forEcho);
+  if (run.end == start) return {};
+  ConsumeTo(run.end);
+  lineNumber_ += run.lines;
+  return std::string_view(start, static_cast<std::size_t>(run.end - start));
 }
 
 std::string_view ExportReader::ReadSlowly() {
@@ -134,6 +145,7 @@ std::string_view ExportReader::ReadSlowly() {
     }
     const char byte = *next_++;
     if (byte == '\0') {
+      ++nulsDropped_;
       afterLineFeed = false;
     } else if (byte == '\n' || afterLineFeed) {
       Append(&byte, &byte + 1);
@@ -143,6 +155,8 @@ std::string_view ExportReader::ReadSlowly() {
       return line_;
     }
   }
+  // The data ended inside the line.
+  if (ctrlZ_) ctrlZ_->atLineStart = false;
   return line_;
 }
 

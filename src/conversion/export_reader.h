@@ -38,14 +38,34 @@ class ExportReader {
   std::optional<std::string_view> ReadLine();
 
   /// Consumes the longest run of whole lines ahead in the block that are each ended by CR LF,
-  /// hold no LF or NUL and do not begin with the marker's first byte, and gives their bytes with
-  /// the terminators: exactly what writing them line by line would give. forEcho: they hold no
-  /// byte either that rings the bell or moves the cursor up. Possibly empty; what it leaves is
-  /// read with ReadLine. Valid until the bytes are overwritten.
+  /// hold no LF or NUL, do not begin with the marker's first byte and hold no '/' at the start
+  /// of one of their 79-byte pieces (bytes 0, 79, 158, ... of the line), and gives their bytes
+  /// with the terminators: exactly what writing them line by line would give. forEcho: they
+  /// hold no byte either that rings the bell or moves the cursor up. Possibly empty; what it
+  /// leaves is read with ReadLine, so every line that may hold a BBS command reaches ReadLine.
+  /// Valid until the bytes are overwritten.
   std::string_view ReadPlainLines(bool forEcho);
 
   /// True when no byte of the data is left. Consumes nothing.
   bool Exhausted();
+
+  /// The number, from 1, of the last line given out: by ReadLine, or the last line of the run
+  /// that ReadPlainLines gave. 0 before the first.
+  std::uint64_t lineNumber() const { return lineNumber_; }
+  /// The NUL bytes dropped from the lines given out so far.
+  std::uint64_t nulsDropped() const { return nulsDropped_; }
+
+  /// The Ctrl-Z that ended the data.
+  struct CtrlZ {
+    std::uint64_t offset = 0;    // of the Ctrl-Z in the export, from 0
+    bool bytesFollowed = false;  // the export's bytes read hold more after it
+    bool atLineStart = true;     // no byte of the data stood between the last line's end and it
+  };
+  /// Set once the reader has met a Ctrl-Z, at the latest when the data are exhausted (ReadLine
+  /// gave nothing, or Exhausted was true); atLineStart is final only then.
+  const std::optional<CtrlZ>& ctrlZ() const { return ctrlZ_; }
+  /// The export, for what it is (a regular file or not, its size).
+  const InputFile& file() const { return file_; }
 
   bool isOpen() const { return file_.isOpen(); }
   void Close() { file_.Close(); }
@@ -79,6 +99,10 @@ class ExportReader {
   const char* chunk_ = nullptr;
   std::uint64_t stops_ = 0;
   bool dataEnded_ = false;
+  std::uint64_t blockOffset_ = 0;  // of block_'s first byte in the export
+  std::uint64_t lineNumber_ = 0;
+  std::uint64_t nulsDropped_ = 0;
+  std::optional<CtrlZ> ctrlZ_;
   std::string line_;
   std::function<void()> beforeWaiting_;
   std::function<void()> beforeOverwrite_;

@@ -11,6 +11,9 @@ inline constexpr std::string_view kAreaMarker = "\xC4 Area:";
 inline constexpr std::string_view kBatchSbPrefix = "SB dignet";
 inline constexpr std::string_view kSingleFileSbPrefix = "SB dignet ";
 inline constexpr std::string_view kEndLine = "/EX";
+/// The BBS reads a long line in pieces of this many bytes, and a command at the start of a
+/// piece acts as at the start of a line.
+inline constexpr std::size_t kBbsPieceLength = 79;
 /// The subject line's first eight bytes are its label; the title is the rest.
 inline constexpr std::size_t kSubjectLabelLength = 8;
 

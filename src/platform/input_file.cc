@@ -21,6 +21,7 @@ InputFile::InputFile(int fd, std::string dosPath, std::string hostPath)
   struct stat status;
   if (fd_ < 0 || ::fstat(fd_, &status) != 0) return;
   regularFile_ = S_ISREG(status.st_mode);
+  if (regularFile_) size_ = static_cast<std::uint64_t>(status.st_size);
   identity_ = FileIdentity::Of(status);
 }
 
@@ -29,6 +30,7 @@ InputFile::InputFile(InputFile&& other) noexcept
       dosPath_(std::move(other.dosPath_)),
       hostPath_(std::move(other.hostPath_)),
       regularFile_(other.regularFile_),
+      size_(other.size_),
       identity_(other.identity_) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
@@ -38,6 +40,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     dosPath_ = std::move(other.dosPath_);
     hostPath_ = std::move(other.hostPath_);
     regularFile_ = other.regularFile_;
+    size_ = other.size_;
     identity_ = other.identity_;
   }
   return *this;

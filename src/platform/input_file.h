@@ -1,5 +1,6 @@
 // A file open for sequential reading: a plain descriptor, read front to back in blocks. It may be
-// a FIFO or a slow device, so it is never mapped and its size is never asked.
+// a FIFO or a slow device, so it is never mapped; a regular file tells its size, but reading
+// never relies on it.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +37,10 @@ class InputFile {
   /// The file it is open on; all zero when it was not open at construction.
   const FileIdentity& identity() const { return identity_; }
   const std::string& hostPath() const { return hostPath_; }
+  /// A regular file, whose size() is known without reading it; a FIFO or a device is not.
+  bool isRegularFile() const { return regularFile_; }
+  /// A regular file's size when it was opened; 0 for any other file.
+  std::uint64_t size() const { return size_; }
 
   /// Reads up to `size` bytes; gives 0 at the end of the file. A read interrupted by a
   /// terminating signal throws Interrupted; a device error throws DosFailure (..., "reading").
@@ -53,6 +58,7 @@ class InputFile {
   std::string dosPath_;
   std::string hostPath_;
   bool regularFile_ = false;  // never keeps a read waiting
+  std::uint64_t size_ = 0;
   FileIdentity identity_;
 };
 

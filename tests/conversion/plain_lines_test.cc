@@ -12,30 +12,46 @@ namespace {
 constexpr std::string_view kAwkward = "\x07\x0B\x0C\x1D\x1E";
 
 // The rules one line at a time: from a line start, whole lines ended by CR LF with no other CR,
-// no LF or NUL, not beginning with 0xC4, at most maxLineLength bytes, and for the echo none of
-// the bytes it cannot take.
-std::size_t ReferenceEnd(std::string_view data, std::size_t maxLineLength, bool forEcho) {
+// no LF or NUL, not beginning with 0xC4, without '/' at byte 0, 79, 158, ... of the line, at
+// most maxLineLength bytes, and for the echo none of the bytes it cannot take.
+PlainLines ReferenceRun(std::string_view data, std::size_t maxLineLength, bool forEcho) {
   std::size_t lineStart = 0;
-  for (;;) {
+  std::size_t lines = 0;
+  for (;; ++lines) {
+    const PlainLines run{data.data() + lineStart, lines};
     const std::size_t cr = data.find('\r', lineStart);
-    if (cr == std::string_view::npos || cr + 1 >= data.size() || data[cr + 1] != '\n') return lineStart;
+    if (cr == std::string_view::npos || cr + 1 >= data.size() || data[cr + 1] != '\n') return run;
     const std::string_view line = data.substr(lineStart, cr - lineStart);
     if (line.size() > maxLineLength || line.starts_with('\xC4') ||
         line.find_first_of(std::string_view("\n\0", 2)) != std::string_view::npos ||
         (forEcho && line.find_first_of(kAwkward) != std::string_view::npos)) {
-      return lineStart;
+      return run;
+    }
+    for (std::size_t piece = 0; piece < line.size(); piece += 79) {
+      if (line[piece] == '/') return run;
     }
     lineStart = cr + 2;
   }
 }
 
+void ExpectRun(PlainLinesScanner scan, std::string_view data, const PlainLines& expected,
+               const std::string& where) {
+  // Room before the start (the scan looks one byte back) and 65 bytes after the end.
+  const std::string buffer = std::string(64, 'b') + std::string(data) + std::string(65, '\n');
+  const char* start = buffer.data() + 64;
+  const PlainLines run = scan(start, start + data.size(), 32767);
+  ASSERT_EQ(run.end - start, expected.end - data.data()) << where;
+  ASSERT_EQ(run.lines, expected.lines) << where;
+}
+
 // Random data built from the bytes that matter, in lines long and short enough to cross the
-// 64-byte chunks, scanned from offsets that are and are not line starts of a buffer with room
-// before and after; every scan must agree with the rules.
-TEST(PlainLinesTest, EveryScanGivesTheEndOfTheRules) {
+// 64-byte chunks and the 79-byte pieces, scanned from offsets that are and are not line starts
+// of a buffer with room before and after; every scan must agree with the rules.
+TEST(PlainLinesTest, EveryScanGivesTheRunOfTheRules) {
   const std::string pieces[] = {"\r\n", "\r", "\n", std::string(1, '\0'), "\xC4", "\xC4\xC4",
                                 "\t", "\x07", "\x1E", "\x0B", "\x1D", "\x0C", "\x1F", "\x1A",
-                                "text", std::string(70, 'x'), std::string(130, 'y')};
+                                "/", "/EX", "text", std::string(70, 'x'), std::string(79, 'p'), std::string(130, 'y')};
+  constexpr std::uint64_t kRarePieces = 16;
   std::uint64_t seed = 77;
   auto next = [&seed](std::uint64_t below) {
     seed = seed * 6364136223846793005u + 1442695040888963407u;
@@ -49,16 +65,32 @@ TEST(PlainLinesTest, EveryScanGivesTheEndOfTheRules) {
       const auto count = next(60);
       for (std::uint64_t i = 0; i < count; ++i) {
         const auto pick = next(100);
-        data += pick < 35 ? "\r\n" : pick < 90 ? pieces[14 + next(3)] : pieces[next(14)];
+        data += pick < 35 ? pieces[0] : pick < 90 ? pieces[kRarePieces + next(4)] : pieces[next(kRarePieces)];
       }
-      const std::size_t maxLineLength = 32767;
-      // Room before the start (the scan looks one byte back) and 65 bytes after the end.
-      const std::string buffer = std::string(64, static_cast<char>(next(256))) + data + std::string(65, '\n');
-      const char* start = buffer.data() + 64;
-      const std::size_t expected = ReferenceEnd(data, maxLineLength, forEcho);
-      for (const PlainLinesScanner scan : scanners) {
-        ASSERT_EQ(static_cast<std::size_t>(scan(start, start + data.size(), maxLineLength) - start), expected)
-            << "round " << round << (forEcho ? ", for the echo" : "") << ", " << data.size() << " bytes";
+      const PlainLines expected = ReferenceRun(data, 32767, forEcho);
+      for (std::size_t i = 0; i < scanners.size(); ++i) {
+        ExpectRun(scanners[i], data, expected,
+                  "scanner " + std::to_string(i) + ", round " + std::to_string(round) +
+                      (forEcho ? ", for the echo, " : ", ") + std::to_string(data.size()) + " bytes");
+      }
+    }
+  }
+}
+
+// A '/' stops the run at its line only at the start of one of the line's 79-byte pieces, from
+// wherever the line starts in a chunk and however many chunks it spans.
+TEST(PlainLinesTest, SlashAtAPieceStartLeavesItsLineOut) {
+  const std::size_t offsets[] = {0, 1, 63, 64, 78, 79, 80, 157, 158, 159, 237, 790, 791};
+  for (const PlainLinesScanner scan : EveryPlainLinesScanner(false)) {
+    for (std::size_t lead = 0; lead < 70; lead += 3) {
+      const std::string before = std::string(lead, 'a') + "\r\n";
+      for (const std::size_t offset : offsets) {
+        std::string line(offset + 1 + offset % 7, 'q');
+        line[offset] = '/';
+        const std::string data = before + line + "\r\nafter\r\n";
+        const bool stops = offset % 79 == 0;
+        const PlainLines expected{data.data() + (stops ? before.size() : data.size()), stops ? 1u : 3u};
+        ExpectRun(scan, data, expected, "lead " + std::to_string(lead) + ", '/' at " + std::to_string(offset));
       }
     }
   }
@@ -75,7 +107,7 @@ TEST(PlainLinesTest, LongLinesEndTheRunAtTheirStart) {
         const std::string data = before + std::string(length, 'L') + "\r\nafter\r\n";
         const std::string buffer = "\n" + data + std::string(65, 'x');
         const char* start = buffer.data() + 1;
-        const auto end = static_cast<std::size_t>(scan(start, start + data.size(), kMax) - start);
+        const auto end = static_cast<std::size_t>(scan(start, start + data.size(), kMax).end - start);
         if (length > kMax) {
           EXPECT_EQ(end, before.size()) << lead << " + " << length;
         } else if (length <= kMax - 64) {
