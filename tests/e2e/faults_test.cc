@@ -49,6 +49,12 @@ bool Contains(const std::vector<std::string>& rows, const std::string& row) {
   return std::find(rows.begin(), rows.end(), row) != rows.end();
 }
 
+// \TEMP with a FIFO as the export.
+bool MakeFifoExport(const testing::TempDrive& drive) {
+  fs::create_directories(drive / "TEMP");
+  return mkfifo((drive / "TEMP/IMPORT").c_str(), 0600) == 0;
+}
+
 // True once the process waits in the open of a FIFO that has no writer; false when it ends
 // first, or after 10 s.
 bool WaitsForAWriter(pid_t pid) {
@@ -335,8 +341,7 @@ TEST(FaultsTest, SignalBeforeTheFifoHasAWriter) {
   const std::string converted = Converted(sent);
   for (const int signalNumber : {SIGWINCH, SIGINT, SIGTERM, SIGHUP}) {
     testing::TempDrive drive;
-    fs::create_directories(drive / "TEMP");
-    ASSERT_EQ(mkfifo((drive / "TEMP/IMPORT").c_str(), 0600), 0);
+    ASSERT_TRUE(MakeFifoExport(drive));
     WriteFile(drive / "TEMP/IMPORT01.FBB", "earlier run");
     testing::ProgramProcess process({drive.root(), {}, {}, {}});
     ASSERT_TRUE(WaitsForAWriter(process.pid()));
@@ -406,8 +411,7 @@ TEST(FaultsTest, ASecondRunOnTheSameDriveEndsAtOnce) {
   const std::string sent = Bulletin("One", {"a"}) + Bulletin("Two", {"b"});
   const std::string converted = Converted(sent);
   testing::TempDrive drive;
-  fs::create_directories(drive / "TEMP");
-  ASSERT_EQ(mkfifo((drive / "TEMP/IMPORT").c_str(), 0600), 0);
+  ASSERT_TRUE(MakeFifoExport(drive));
   WriteFile(drive / "TEMP/IMPORT01.FBB", "earlier run");
   testing::ProgramProcess first({drive.root(), {}, {}, {}});
   ASSERT_TRUE(WaitsForAWriter(first.pid()));
@@ -428,10 +432,7 @@ TEST(FaultsTest, ASecondRunOnTheSameDriveEndsAtOnce) {
   const auto result = first.Wait();
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"), converted);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(drive / "TEMP")) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"IMPORT", "IMPORT01.FBB"}));
+  EXPECT_EQ(testing::List(drive / "TEMP"), (std::vector<std::string>{"IMPORT", "IMPORT01.FBB"}));
 }
 
 TEST(FaultsTest, TheDriveStaysWhereItWasWhenItsPathGoesAway) {
@@ -444,9 +445,8 @@ TEST(FaultsTest, TheDriveStaysWhereItWasWhenItsPathGoesAway) {
   ASSERT_EQ(testing::RunProgram({reference.root(), {}, {"/B 1"}, {}}).status, 0);
 
   testing::TempDrive drive;
-  fs::create_directories(drive / "TEMP");
   fs::create_directories(drive / "BBS/IN");
-  ASSERT_EQ(mkfifo((drive / "TEMP/IMPORT").c_str(), 0600), 0);
+  ASSERT_TRUE(MakeFifoExport(drive));
   testing::ProgramProcess process({"../..", drive / "BBS/IN", {"/B 1"}, {}});
   ASSERT_TRUE(WaitsForAWriter(process.pid()));
   const int writer = open((drive / "TEMP/IMPORT").c_str(), O_WRONLY | O_CLOEXEC);

@@ -14,12 +14,16 @@
 #include <vector>
 
 #include "platform/dos_failure.h"
-#include "platform/scratch_directory.h"
+#include "support/temp_drive.h"
 
 namespace korvelt {
 namespace {
 
-using korvelt::testing::ScratchDirectory;
+using korvelt::testing::List;
+using korvelt::testing::ReadFile;
+using korvelt::testing::TempDrive;
+using korvelt::testing::WriteFile;
+namespace fs = std::filesystem;
 
 // The closing-screen line of the failure the call throws, or "no failure".
 std::string FailureOf(const std::function<void()>& call) {
@@ -40,10 +44,8 @@ std::string ReadAll(InputFile& file) {
 
 class DosDriveTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(scratch.path().empty()); }
-
-  ScratchDirectory scratch;
-  DosDrive drive{scratch.path()};
+  TempDrive scratch;
+  DosDrive drive{scratch.root()};
 };
 
 TEST_F(DosDriveTest, WritingReusesAnEntryWhateverItsCaseAndCreatesUpperCase) {
@@ -58,11 +60,11 @@ TEST_F(DosDriveTest, WritingReusesAnEntryWhateverItsCaseAndCreatesUpperCase) {
       {"TeMp", {"import01.FBB", "iMPORT01.fbb"}, "iMPORT01.fbb"},  // else the first in byte order
   };
   for (const auto& c : cases) {
-    ScratchDirectory root;
-    root.MakeDirectory(c.directory);
-    for (const auto& name : c.existing) root.WriteFile(c.directory + "/" + name, "OLD CONTENT");
+    TempDrive other;
+    fs::create_directories(other / c.directory);
+    for (const auto& name : c.existing) WriteFile(other / c.directory / name, "OLD CONTENT");
 
-    OutputFile file = DosDrive(root.path()).OpenForWriting("\\temp\\import01.fbb");
+    OutputFile file = DosDrive(other.root()).OpenForWriting("\\temp\\import01.fbb");
     file.WriteLine("NEW");
     file.Close();
 
@@ -70,17 +72,17 @@ TEST_F(DosDriveTest, WritingReusesAnEntryWhateverItsCaseAndCreatesUpperCase) {
     if (std::find(expected.begin(), expected.end(), c.written) == expected.end())
       expected.push_back(c.written);
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(root.List(), std::vector<std::string>{c.directory}) << c.written;
-    EXPECT_EQ(root.List(c.directory), expected) << c.written;
+    EXPECT_EQ(List(other.root()), std::vector<std::string>{c.directory}) << c.written;
+    EXPECT_EQ(List(other / c.directory), expected) << c.written;
     for (const auto& name : expected) {
       const char* content = name == c.written ? "NEW\r\n" : "OLD CONTENT";
-      EXPECT_EQ(root.ReadFile(c.directory + "/" + name), content) << name;
+      EXPECT_EQ(ReadFile(other / c.directory / name), content) << name;
     }
   }
 }
 
 TEST_F(DosDriveTest, BadNamesFailBeforeAnythingIsMade) {
-  scratch.MakeDirectory("TEMP");
+  fs::create_directories(scratch / "TEMP");
   const struct {
     std::string dosPath;
     std::string failure;
@@ -101,13 +103,13 @@ TEST_F(DosDriveTest, BadNamesFailBeforeAnythingIsMade) {
     EXPECT_EQ(FailureOf([&] { drive.OpenForWriting(c.dosPath); }), c.failure);
     EXPECT_EQ(FailureOf([&] { drive.OpenForReading(c.dosPath); }), c.failure);
   }
-  EXPECT_EQ(scratch.List(), std::vector<std::string>{"TEMP"});
-  EXPECT_TRUE(scratch.List("TEMP").empty());
+  EXPECT_EQ(List(scratch.root()), std::vector<std::string>{"TEMP"});
+  EXPECT_TRUE(List(scratch / "TEMP").empty());
 }
 
 TEST_F(DosDriveTest, AMissingDirectoryIsPathNotFoundAndAMissingFileFileNotFound) {
-  scratch.MakeDirectory("temp");
-  scratch.WriteFile("temp/import", "data");
+  fs::create_directories(scratch / "temp");
+  WriteFile(scratch / "temp/import", "data");
   const struct {
     std::string dosPath;
     std::string failure;
@@ -127,8 +129,8 @@ TEST_F(DosDriveTest, AMissingDirectoryIsPathNotFoundAndAMissingFileFileNotFound)
 }
 
 TEST_F(DosDriveTest, OnlyARegularFileIsOpenedForWriting) {
-  scratch.MakeDirectory("TEMP");
-  scratch.WriteFile("target", "KEEP");
+  fs::create_directories(scratch / "TEMP");
+  WriteFile(scratch / "target", "KEEP");
   const struct {
     const char* what;
     std::string hostName;
@@ -159,34 +161,34 @@ TEST_F(DosDriveTest, OnlyARegularFileIsOpenedForWriting) {
     struct stat after;
     ASSERT_EQ(::lstat(hostPath.c_str(), &after), 0) << c.what;
     EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << c.what;
-    EXPECT_EQ(scratch.List("TEMP"), std::vector<std::string>{c.hostName}) << c.what;
-    EXPECT_EQ(scratch.ReadFile("target"), "KEEP") << c.what;
-    EXPECT_EQ(scratch.List(), (std::vector<std::string>{"TEMP", "target"})) << c.what;
+    EXPECT_EQ(List(scratch / "TEMP"), std::vector<std::string>{c.hostName}) << c.what;
+    EXPECT_EQ(ReadFile(scratch / "target"), "KEEP") << c.what;
+    EXPECT_EQ(List(scratch.root()), (std::vector<std::string>{"TEMP", "target"})) << c.what;
     ::remove(hostPath.c_str());
   }
 }
 
 TEST_F(DosDriveTest, ReadingFollowsALinkButRefusesADirectory) {
-  scratch.MakeDirectory("temp");
-  scratch.WriteFile("export", "line one\r\nline two");
+  fs::create_directories(scratch / "temp");
+  WriteFile(scratch / "export", "line one\r\nline two");
   ASSERT_EQ(::symlink("../export", (scratch / "temp/import").c_str()), 0);
   InputFile file = drive.OpenForReading("\\TEMP\\IMPORT");
   EXPECT_EQ(file.dosPath(), "\\TEMP\\IMPORT");
   EXPECT_EQ(ReadAll(file), "line one\r\nline two");
 
-  scratch.MakeDirectory("temp/dir");
+  fs::create_directories(scratch / "temp/dir");
   EXPECT_EQ(FailureOf([&] { drive.OpenForReading("\\temp\\dir"); }),
             "Path/File access error opening \\TEMP\\DIR");
 }
 
 TEST_F(DosDriveTest, SearchGivesVisibleDosEntriesInNameOrder) {
-  scratch.MakeDirectory("temp");
+  fs::create_directories(scratch / "temp");
   for (const char* name : {"import02.fbb", "IMPORT01.FBB", "Import03.Fbb", "a.fbb", "a-.fbb",
                            "dup.fbb", "DUP.FBB", ".hidden.fbb", "toolongname.fbb", "a.b.fbb",
                            "my file.fbb", "other.txt", "fbb", "import04.fbbx"}) {
-    scratch.WriteFile(std::string("temp/") + name, "x");
+    WriteFile(scratch / "temp" / name, "x");
   }
-  scratch.MakeDirectory("temp/old.fbb");
+  fs::create_directories(scratch / "temp/old.fbb");
   ASSERT_EQ(::symlink("IMPORT01.FBB", (scratch / "temp/link.fbb").c_str()), 0);
   ASSERT_EQ(::mkfifo((scratch / "temp/pipe.fbb").c_str(), 0666), 0);
 
@@ -201,9 +203,9 @@ TEST_F(DosDriveTest, SearchGivesVisibleDosEntriesInNameOrder) {
 }
 
 TEST_F(DosDriveTest, SearchWithoutMatchIsFileNotFound) {
-  scratch.MakeDirectory("TEMP");
-  scratch.WriteFile("TEMP/IMPORT", "x");
-  scratch.WriteFile("TEMP/.IMPORT01.FBB", "x");
+  fs::create_directories(scratch / "TEMP");
+  WriteFile(scratch / "TEMP/IMPORT", "x");
+  WriteFile(scratch / "TEMP/.IMPORT01.FBB", "x");
   EXPECT_EQ(FailureOf([&] { drive.Search("\\temp", "fbb"); }),
             "File not found searching \\TEMP\\*.FBB");
   EXPECT_EQ(FailureOf([&] { drive.Search("\\nodir", "fbb"); }),
@@ -231,7 +233,7 @@ class WorkingDirectoryTest : public DosDriveTest {
   }
   // The scratch directory as the kernel names it, links resolved.
   std::string RealScratch() {
-    char* real = ::realpath(scratch.path().c_str(), nullptr);
+    char* real = ::realpath(scratch.root().c_str(), nullptr);
     std::string path = real != nullptr ? real : "";
     std::free(real);
     return path;
@@ -243,7 +245,7 @@ class WorkingDirectoryTest : public DosDriveTest {
 };
 
 TEST_F(WorkingDirectoryTest, CurrentDirectoryIsTheWorkingDirectoryBelowTheRoot) {
-  for (const char* directory : {"bbs", "bbs/in", "bbsx"}) scratch.MakeDirectory(directory);
+  for (const char* directory : {"bbs", "bbs/in", "bbsx"}) fs::create_directories(scratch / directory);
   ASSERT_EQ(::symlink("bbs", (scratch / "link").c_str()), 0);
   std::string hostBelowRoot = RealScratch();
   std::replace(hostBelowRoot.begin(), hostBelowRoot.end(), '/', '\\');
@@ -253,13 +255,13 @@ TEST_F(WorkingDirectoryTest, CurrentDirectoryIsTheWorkingDirectoryBelowTheRoot) 
     std::string cwd;
     std::string expected;
   } cases[] = {
-      {scratch.path(), scratch.path(), "C:\\"},
-      {scratch.path(), scratch / "bbs/in", "C:\\BBS\\IN"},
+      {scratch.root(), scratch.root(), "C:\\"},
+      {scratch.root(), scratch / "bbs/in", "C:\\BBS\\IN"},
       {scratch / "bbs/", scratch / "bbs/in", "C:\\IN"},
       {scratch / "link", scratch / "bbs/in", "C:\\IN"},  // the root through a link
-      {scratch / "bbs", scratch.path(), "C:\\"},         // outside the root
+      {scratch / "bbs", scratch.root(), "C:\\"},         // outside the root
       {scratch / "bbs", scratch / "bbsx", "C:\\"},       // a sibling sharing the prefix
-      {"/", scratch.path(), "C:" + hostBelowRoot},
+      {"/", scratch.root(), "C:" + hostBelowRoot},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(::chdir(c.cwd.c_str()), 0) << c.cwd;
@@ -268,7 +270,7 @@ TEST_F(WorkingDirectoryTest, CurrentDirectoryIsTheWorkingDirectoryBelowTheRoot) 
 }
 
 TEST_F(WorkingDirectoryTest, TheDriveComesFromTheEnvironment) {
-  ASSERT_EQ(::chdir(scratch.path().c_str()), 0);
+  ASSERT_EQ(::chdir(scratch.root().c_str()), 0);
   const std::string cwd = RealScratch();
   const struct {
     std::optional<std::string> variable;
@@ -291,53 +293,53 @@ TEST_F(WorkingDirectoryTest, TheDriveComesFromTheEnvironment) {
   // A relative drive stays where it was made, whatever the working directory does afterwards.
   ::setenv("KORVELT_DRIVE", ".", 1);
   const DosDrive drive = DosDrive::FromEnvironment();
-  scratch.MakeDirectory("TEMP");
+  fs::create_directories(scratch / "TEMP");
   ASSERT_EQ(::chdir("TEMP"), 0);
   EXPECT_EQ(drive.CurrentDirectory(), "C:\\TEMP");
 }
 
 TEST_F(DosDriveTest, FreeSpaceOfAMissingDirectoryOrDriveIsAFailure) {
-  scratch.MakeDirectory("TEMP");
+  fs::create_directories(scratch / "TEMP");
   EXPECT_GT(drive.FreeBytes("\\temp"), 0u);
   EXPECT_EQ(FailureOf([&] { drive.FreeBytes("\\nodir"); }), "Path not found");
   EXPECT_THROW(DosDrive("/nonexistent-korvelt-root").FreeBytes("\\"), DosFailure);
 }
 
 TEST_F(DosDriveTest, TheRootOpenedAtTheStartIsKeptWhateverItsPathDoesLater) {
-  scratch.MakeDirectory("drive");
-  scratch.MakeDirectory("drive/TEMP");
-  scratch.WriteFile("drive/TEMP/IMPORT", "first");
+  fs::create_directories(scratch / "drive");
+  fs::create_directories(scratch / "drive/TEMP");
+  WriteFile(scratch / "drive/TEMP/IMPORT", "first");
   DosDrive first(scratch / "drive");
   // The path now leads to another drive; the one opened stays where it went.
   ASSERT_EQ(::rename((scratch / "drive").c_str(), (scratch / "moved").c_str()), 0);
-  scratch.MakeDirectory("drive");
-  scratch.MakeDirectory("drive/TEMP");
-  scratch.WriteFile("drive/TEMP/IMPORT", "swapped in");
+  fs::create_directories(scratch / "drive");
+  fs::create_directories(scratch / "drive/TEMP");
+  WriteFile(scratch / "drive/TEMP/IMPORT", "swapped in");
 
   InputFile file = first.OpenForReading("\\temp\\import");
   EXPECT_EQ(ReadAll(file), "first");
   OutputFile output = first.OpenForWriting("\\temp\\import01.fbb");
   output.WriteLine("NEW");
   output.Close();
-  EXPECT_EQ(scratch.ReadFile("moved/TEMP/IMPORT01.FBB"), "NEW\r\n");
+  EXPECT_EQ(ReadFile(scratch / "moved/TEMP/IMPORT01.FBB"), "NEW\r\n");
   EXPECT_EQ(first.Search("\\temp", "fbb"), (std::vector<DosDirEntry>{{"IMPORT01", "FBB", false}}));
-  EXPECT_EQ(scratch.List("drive/TEMP"), std::vector<std::string>{"IMPORT"});
+  EXPECT_EQ(List(scratch / "drive/TEMP"), std::vector<std::string>{"IMPORT"});
 }
 
 TEST_F(DosDriveTest, ADirectoryIsLockedByOneHolderAtATime) {
-  scratch.MakeDirectory("TEMP");
+  fs::create_directories(scratch / "TEMP");
   {
     const FileDescriptor held = drive.LockDirectory("\\temp");
     EXPECT_TRUE(held.isOpen());
     // Another open of the drive stands for another run.
-    EXPECT_EQ(FailureOf([&] { DosDrive(scratch.path()).LockDirectory("\\TEMP"); }),
+    EXPECT_EQ(FailureOf([&] { DosDrive(scratch.root()).LockDirectory("\\TEMP"); }),
               "In use by another run locking \\TEMP");
   }
-  EXPECT_TRUE(DosDrive(scratch.path()).LockDirectory("\\temp").isOpen());
+  EXPECT_TRUE(DosDrive(scratch.root()).LockDirectory("\\temp").isOpen());
   // Nothing to lock: the opens that follow tell what is missing.
   EXPECT_FALSE(drive.LockDirectory("\\nodir").isOpen());
-  EXPECT_EQ(scratch.List(), std::vector<std::string>{"TEMP"});
-  EXPECT_TRUE(scratch.List("TEMP").empty());
+  EXPECT_EQ(List(scratch.root()), std::vector<std::string>{"TEMP"});
+  EXPECT_TRUE(List(scratch / "TEMP").empty());
 }
 
 }  // namespace

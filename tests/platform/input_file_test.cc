@@ -13,22 +13,23 @@
 
 #include "platform/dos_drive.h"
 #include "platform/dos_failure.h"
-#include "platform/scratch_directory.h"
 #include "platform/signals.h"
+#include "support/temp_drive.h"
 
 namespace korvelt {
 namespace {
 
-using korvelt::testing::ScratchDirectory;
+using korvelt::testing::TempDrive;
+using korvelt::testing::WriteFile;
+namespace fs = std::filesystem;
 
 class InputFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(scratch.path().empty());
-    scratch.MakeDirectory("TEMP");
+    fs::create_directories(scratch / "TEMP");
   }
-  ScratchDirectory scratch;
-  DosDrive drive{scratch.path()};
+  TempDrive scratch;
+  DosDrive drive{scratch.root()};
 };
 
 TEST_F(InputFileTest, AFifoExportTellsWhenAReadWouldWait) {
@@ -49,7 +50,7 @@ TEST_F(InputFileTest, AFifoExportTellsWhenAReadWouldWait) {
 }
 
 TEST_F(InputFileTest, ARegularFileNeverWaitsAndEndsWithZero) {
-  scratch.WriteFile("TEMP/IMPORT", "");
+  WriteFile(scratch / "TEMP/IMPORT", "");
   InputFile file = drive.OpenForReading("\\temp\\import");
   EXPECT_FALSE(file.WouldBlock());
   char buffer[8];
@@ -97,7 +98,7 @@ TEST_F(InputFileTest, AReadStopsForATerminatingSignal) {
   ::close(writer);
 
   ::remove(fifo.c_str());
-  scratch.WriteFile("TEMP/IMPORT", "data");
+  WriteFile(scratch / "TEMP/IMPORT", "data");
   EXPECT_EXIT(ReadUntilTerminated(drive, false), ::testing::ExitedWithCode(0), "");
 }
 

@@ -11,22 +11,23 @@
 
 #include "platform/dos_drive.h"
 #include "platform/dos_failure.h"
-#include "platform/scratch_directory.h"
+#include "support/temp_drive.h"
 
 namespace korvelt {
 namespace {
 
-using korvelt::testing::ScratchDirectory;
+using korvelt::testing::ReadFile;
+using korvelt::testing::TempDrive;
+namespace fs = std::filesystem;
 constexpr std::size_t kBuffer = OutputFile::kBufferSize;
 
 class OutputFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(scratch.path().empty());
-    scratch.MakeDirectory("TEMP");
+    fs::create_directories(scratch / "TEMP");
   }
-  ScratchDirectory scratch;
-  DosDrive drive{scratch.path()};
+  TempDrive scratch;
+  DosDrive drive{scratch.root()};
 };
 
 TEST_F(OutputFileTest, LinesOfAnyLengthArriveWholeAndInOrder) {
@@ -43,14 +44,14 @@ TEST_F(OutputFileTest, LinesOfAnyLengthArriveWholeAndInOrder) {
     expected += line + "\r\n";
   }
   file.Close();
-  const std::string written = scratch.ReadFile("TEMP/IMPORT01.FBB");
+  const std::string written = ReadFile(scratch / "TEMP/IMPORT01.FBB");
   ASSERT_EQ(written.size(), expected.size());
   EXPECT_TRUE(written == expected);  // not EXPECT_EQ: a mismatch would print megabytes
 }
 
 TEST_F(OutputFileTest, DestructionWritesWhatIsBuffered) {
   { drive.OpenForWriting("\\temp\\import01.fbb").WriteLine("kept"); }
-  EXPECT_EQ(scratch.ReadFile("TEMP/IMPORT01.FBB"), "kept\r\n");
+  EXPECT_EQ(ReadFile(scratch / "TEMP/IMPORT01.FBB"), "kept\r\n");
   // Also with full buffers handed over and still being written.
   std::string expected;
   {
@@ -61,7 +62,7 @@ TEST_F(OutputFileTest, DestructionWritesWhatIsBuffered) {
       expected += line + "\r\n";
     }
   }
-  EXPECT_TRUE(scratch.ReadFile("TEMP/IMPORT01.FBB") == expected);
+  EXPECT_TRUE(ReadFile(scratch / "TEMP/IMPORT01.FBB") == expected);
 }
 
 TEST_F(OutputFileTest, AClosedFileTakesNoLine) {
@@ -78,7 +79,7 @@ TEST_F(OutputFileTest, AClosedFileTakesNoLine) {
   file.Close();
   file.Close();  // closing twice is nothing
   EXPECT_THROW(file.WriteLine("two"), DosFailure);
-  EXPECT_EQ(scratch.ReadFile("TEMP/IMPORT01.FBB"), "one\r\n");
+  EXPECT_EQ(ReadFile(scratch / "TEMP/IMPORT01.FBB"), "one\r\n");
 }
 
 // Runs in a child process: the size limit stands in for a full disk. Writes `lines` lines of
@@ -133,7 +134,7 @@ TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
     EXPECT_EXIT(FillDisk(drive, c.lines, c.length, c.failingLine), ::testing::ExitedWithCode(0),
                 c.report)
         << c.when;
-    EXPECT_EQ(scratch.ReadFile("TEMP/IMPORT01.FBB").size(), 4096u) << c.when;
+    EXPECT_EQ(ReadFile(scratch / "TEMP/IMPORT01.FBB").size(), 4096u) << c.when;
   }
 }
 
@@ -141,7 +142,7 @@ TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
 // comes back before the file is given up, the way a signal's unwinding gives it up, without a
 // closing. Exits with 0 when the file is still a clean prefix of what was written, with nothing
 // spliced on behind the failed write, and when the same holds for Close and for a later write.
-[[noreturn]] void GiveUpAfterAFailedWrite(const DosDrive& drive, const ScratchDirectory& scratch,
+[[noreturn]] void GiveUpAfterAFailedWrite(const DosDrive& drive, const TempDrive& scratch,
                                           bool closing) {
   rlimit limit{4096, RLIM_INFINITY};
   ::signal(SIGXFSZ, SIG_IGN);
@@ -167,7 +168,7 @@ TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
       }
     }
   }
-  _exit(scratch.ReadFile("TEMP/IMPORT01.FBB") == first.substr(0, 4096) ? 0 : 1);
+  _exit(ReadFile(scratch / "TEMP/IMPORT01.FBB") == first.substr(0, 4096) ? 0 : 1);
 }
 
 TEST_F(OutputFileTest, NothingIsWrittenAfterAFailedWrite) {
@@ -181,7 +182,7 @@ TEST_F(OutputFileTest, NothingIsWrittenAfterAFailedWrite) {
 // Runs in a child process: an address-space limit a little above what the process uses leaves
 // room for the second buffer but none for a thread's stack, so no writer thread can start.
 // Exits with 0 when every byte still reached the file in order.
-[[noreturn]] void WriteWithoutAThread(const DosDrive& drive, const ScratchDirectory& scratch) {
+[[noreturn]] void WriteWithoutAThread(const DosDrive& drive, const TempDrive& scratch) {
   std::string expected;
   expected.reserve(4 * kBuffer);  // the test's own memory, before the limit is measured
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -202,7 +203,7 @@ TEST_F(OutputFileTest, NothingIsWrittenAfterAFailedWrite) {
   }
   limit.rlim_cur = RLIM_INFINITY;
   if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
-  _exit(scratch.ReadFile("TEMP/IMPORT01.FBB") == expected ? 0 : 1);
+  _exit(ReadFile(scratch / "TEMP/IMPORT01.FBB") == expected ? 0 : 1);
 }
 
 TEST_F(OutputFileTest, WithoutAWriterThreadTheBuffersAreWrittenHere) {

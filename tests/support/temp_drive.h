@@ -1,10 +1,11 @@
-// Test helpers: a scratch directory that serves as a drive and is removed afterwards, and
-// files read and written whole.
+// Test helpers for the real file system: a scratch directory that serves as a drive and is
+// removed with all it holds afterwards, files read and written whole, directories listed.
 #pragma once
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/input_file.h"
 
@@ -51,6 +53,17 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// The names in a directory, sorted; none when it cannot be read.
+inline std::vector<std::string> List(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 /// An export held in memory, opened like a file.
