@@ -132,18 +132,33 @@ void CheckRequest(const std::vector<std::string>& arguments, const ProgramReques
   const auto any = [&](std::string_view wanted) {
     return std::find(arguments.begin(), arguments.end(), wanted) != arguments.end();
   };
+  const auto isLinuxOption = [](std::string_view argument) {
+    return argument == "--help" || argument == "-h" || argument == "--version" ||
+           argument == "--check" || argument == "--bid";
+  };
+  const bool unknown = std::any_of(arguments.begin(), arguments.end(), [&](const std::string& a) {
+    return a.starts_with("--") && !isLinuxOption(a);
+  });
   const bool help = any("--help") || any("-h");
   const bool version = any("--version");
-  Check((request.kind == ProgramRequest::Kind::kHelp) == help, "the help request is wrong");
-  Check((request.kind == ProgramRequest::Kind::kVersion) == (version && !help),
+  Check((request.kind == ProgramRequest::Kind::kUsageError) == unknown,
+        "an unknown -- option is not a usage error");
+  Check((request.kind == ProgramRequest::Kind::kHelp) == (help && !unknown),
+        "the help request is wrong");
+  Check((request.kind == ProgramRequest::Kind::kVersion) == (version && !help && !unknown),
         "the version request is wrong");
+  Check(request.check == any("--check") && request.bid == any("--bid"),
+        "--check or --bid is not seen");
   std::string joined;
+  bool first = true;
   for (const std::string& argument : arguments) {
-    if (&argument != &arguments.front()) joined += ' ';
+    if (isLinuxOption(argument) || argument.starts_with("--")) continue;
+    if (!first) joined += ' ';
     joined += argument;
+    first = false;
   }
   Check(request.commandTail == std::string_view(joined).substr(0, kTailLimit),
-        "the command tail is not the arguments joined by blanks and cut at 126");
+        "the command tail is not the other arguments joined by blanks and cut at 126");
 }
 
 /// The settings from a command text, each option found by a plain search of the whole text.

@@ -32,15 +32,29 @@ ProgramRequest ParseArguments(int argc, const char* const* argv) {
   ProgramRequest request;
   bool help = false;
   bool version = false;
+  bool first = true;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
-    if (argument == "--help" || argument == "-h") help = true;
-    if (argument == "--version") version = true;
-    if (i > 1) request.commandTail += ' ';
-    request.commandTail += argument;
+    if (argument == "--help" || argument == "-h") {
+      help = true;
+    } else if (argument == "--version") {
+      version = true;
+    } else if (argument == "--check") {
+      request.check = true;
+    } else if (argument == "--bid") {
+      request.bid = true;
+    } else if (argument.starts_with("--")) {
+      if (request.unknownOption.empty()) request.unknownOption = argument;
+    } else {
+      if (!first) request.commandTail += ' ';
+      request.commandTail += argument;
+      first = false;
+    }
   }
-  // A request for help must win, so that a user asking for it never starts a conversion.
-  if (help) {
+  // Nothing is converted after a mistyped option, nor when the user asks for help.
+  if (!request.unknownOption.empty()) {
+    request.kind = ProgramRequest::Kind::kUsageError;
+  } else if (help) {
     request.kind = ProgramRequest::Kind::kHelp;
   } else if (version) {
     request.kind = ProgramRequest::Kind::kVersion;
@@ -67,7 +81,12 @@ std::variant<RunSettings, HelpRequested> ReadRunSettings(std::string_view comman
 
   // Each value sits at a fixed distance after its option's name; the one character between is
   // passed over whatever it is.
-  if (std::size_t p = Search(commandText, "/CALL"); p > 0) settings.callSign = Cut(commandText, p + 6, 6);
+  if (std::size_t p = Search(commandText, "/CALL"); p > 0) {
+    settings.callSign = Cut(commandText, p + 6, 6);
+    settings.callSignGiven = true;
+    const std::string next = Cut(commandText, p + 12, 1);
+    settings.callSignCut = !next.empty() && next != " ";
+  }
   if (std::size_t q = Search(commandText, "/B"); q > 0) {
     const std::string count = Cut(commandText, q + 3, 2);
     try {
@@ -94,6 +113,50 @@ const std::array<std::string_view, 10> kHelpLines = {
     // 0x82 is the é; the literal is split so that the "n" is not read as a hex digit.
     "                       alle bulletins in \x82\x82" "n bestand opgeslagen",
 };
+
+const std::string_view kEnglishHelp =
+    "Usage: korvelt [--check] [--bid] [/CALL <call>] [/B <count>] [/LOCAL]\n"
+    "       korvelt /H | /? | --help | -h | --version\n"
+    "\n"
+    "Reads the message export \\TEMP\\IMPORT of the drive and writes its bulletins as FBB\n"
+    "forward-import records to \\TEMP\\IMPORT01.FBB, or with /B to one numbered file per\n"
+    "batch (\\TEMP\\IMPORT01.FBB, \\TEMP\\IMPORT02.FBB, ...). Opening an import file\n"
+    "empties it; no other file is written. Warnings and failures go to standard error.\n"
+    "\n"
+    "DOS options are found anywhere in the arguments joined by one blank each, and each\n"
+    "value is cut at a fixed distance after the option's name, whatever stands there:\n"
+    "  /CALL <call>  the sender's call sign: the 6 characters after \"/CALL \" (default\n"
+    "                NOCALL); put /CALL last for a call shorter than six characters\n"
+    "  /B <count>    bulletins per import file: the 2 characters after \"/B \" (01-99);\n"
+    "                without it every bulletin goes into one file\n"
+    "  /LOCAL        keep the bulletins on the BBS (no route \" @ NLD\")\n"
+    "  /H, /?        the help in Dutch\n"
+    "Linux options, each a whole argument:\n"
+    "  --check       read the export, tell on standard error what the BBS would make\n"
+    "                of it; open no import file, touch no file, show no display\n"
+    "  --bid         end every SB line with \" $<BID>\", made from the bulletin's header,\n"
+    "                so that a second import of the same bulletins is refused\n"
+    "  -h, --help    this help\n"
+    "  --version     the version\n"
+    "\n"
+    "Environment:\n"
+    "  KORVELT_DRIVE  the host directory that is the drive's root (default /)\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the export was converted to its end (warnings do not change it)\n"
+    "  1  a failure ended the run\n"
+    "  2  a usage error, \"Type mismatch\", or a fatal error report with no failure\n"
+    "     before it\n"
+    "  3  --check found something to warn about\n"
+    "  A terminating signal ends the program by that signal.\n"
+    "\n"
+    "See man korvelt.\n";
+
+std::string UsageErrorText(std::string_view unknownOption) {
+  std::string text = "korvelt: unknown option '";
+  text.append(unknownOption).append("'\n");
+  return text.append("Try 'korvelt --help' for more information.\n");
+}
 
 void WriteHelp(TextConsole& console) {
   for (std::string_view line : kHelpLines) console.WriteText(line, true);

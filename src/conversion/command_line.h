@@ -13,15 +13,27 @@
 
 namespace korvelt {
 
-/// What the arguments ask for. Exactly "--help" or "-h" as an argument asks for the help,
-/// exactly "--version" for the version; otherwise the joined command tail is read.
+/// What the arguments ask for. The Linux options are whole arguments, taken out before the
+/// rest is joined into the command tail, so that none is ever read as part of a DOS option's
+/// value: "--help" or "-h" asks for the English help, "--version" for the version, "--check"
+/// and "--bid" change the run; any other argument that starts with "--" is a usage error.
+/// Arguments with one "-" are part of the tail ("/B -5").
 struct ProgramRequest {
-  enum class Kind { kRead, kHelp, kVersion };
+  enum class Kind { kRead, kHelp, kVersion, kUsageError };
   Kind kind = Kind::kRead;
-  /// The command tail: the arguments joined by one blank each, cut at 126 characters.
+  /// The command tail: the other arguments joined by one blank each, cut at 126 characters.
   std::string commandTail;
+  bool check = false;
+  bool bid = false;
+  /// The first unknown "--" argument, for kUsageError.
+  std::string unknownOption;
 };
 ProgramRequest ParseArguments(int argc, const char* const* argv);
+
+/// The English help of --help and -h, in the Linux manner.
+extern const std::string_view kEnglishHelp;
+/// The two lines of a usage error, each ended by "\n".
+std::string UsageErrorText(std::string_view unknownOption);
 
 /// Leading blanks dropped, the end at the first CR or NUL, ASCII letters upper case.
 std::string FormCommandText(std::string_view commandTail);

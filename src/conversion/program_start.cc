@@ -24,12 +24,12 @@ namespace korvelt {
 namespace {
 
 constexpr int kHelpStatus = 0;
+constexpr int kUsageErrorStatus = 2;
 
 // Gives the errno of a failed write, 0 when it went out.
-int PrintVersion() {
-  const std::string line = std::string("korvelt ") + KORVELT_VERSION + "\n";
+int Print(std::string_view text) {
   errno = 0;
-  return WriteAll(STDOUT_FILENO, line) ? 0 : (errno != 0 ? errno : ENOSPC);
+  return WriteAll(STDOUT_FILENO, text) ? 0 : (errno != 0 ? errno : ENOSPC);
 }
 
 // An output that did not reach its file or pipe is a failure of the run, whatever came before.
@@ -42,10 +42,6 @@ int WithOutputChecked(int status, int writeError, Diagnostics& diagnostics) {
 
 int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, ScreenOutput& screen,
                        Diagnostics& diagnostics, const std::function<void()>& waitForKey) {
-  if (request.kind == ProgramRequest::Kind::kHelp) {
-    WriteHelp(console);
-    return kHelpStatus;
-  }
   std::variant<RunSettings, HelpRequested> settings;
   try {
     settings = ReadRunSettings(FormCommandText(request.commandTail));
@@ -58,9 +54,11 @@ int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, Scre
     WriteHelp(console);
     return kHelpStatus;
   }
+  RunSettings& runSettings = std::get<RunSettings>(settings);
+  runSettings.checkOnly = request.check;
+  runSettings.withBid = request.bid;
   const DosDrive drive = DosDrive::FromEnvironment();
-  ConversionRun run(std::get<RunSettings>(settings), drive, console, screen, diagnostics,
-                    waitForKey);
+  ConversionRun run(runSettings, drive, console, screen, diagnostics, waitForKey);
   return run.Run();
 }
 
@@ -70,8 +68,16 @@ int ProgramStart(int argc, const char* const* argv) {
   InstallSignalHandlers();
   const ProgramRequest request = ParseArguments(argc, argv);
   Diagnostics diagnostics;
-  if (request.kind == ProgramRequest::Kind::kVersion) {
-    return WithOutputChecked(0, PrintVersion(), diagnostics);
+  switch (request.kind) {
+    case ProgramRequest::Kind::kUsageError:
+      (void)WriteAll(STDERR_FILENO, UsageErrorText(request.unknownOption));
+      return kUsageErrorStatus;
+    case ProgramRequest::Kind::kHelp:
+      return WithOutputChecked(kHelpStatus, Print(kEnglishHelp), diagnostics);
+    case ProgramRequest::Kind::kVersion:
+      return WithOutputChecked(0, Print(std::string("korvelt ") + KORVELT_VERSION + "\n"), diagnostics);
+    case ProgramRequest::Kind::kRead:
+      break;
   }
   TextConsole console;
   const std::unique_ptr<ScreenOutput> screen = ChooseScreenOutput(console);

@@ -10,6 +10,13 @@ struct RunSettings {
   std::string routeSuffix = " @ NLD";
   /// Above 0: batch mode with that many bulletins per import file; 0 or less: one file.
   float bulletinsPerFile = 0;
+  /// "/CALL" was found, and the word after it went on past the six characters taken.
+  bool callSignGiven = false;
+  bool callSignCut = false;
+  /// --check: the export is read and judged, nothing is written.
+  bool checkOnly = false;
+  /// --bid: every SB line ends with " $" and the bulletin's BID.
+  bool withBid = false;
 };
 
 }  // namespace korvelt

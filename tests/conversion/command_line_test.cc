@@ -182,16 +182,36 @@ TEST(ParseArgumentsTest, OnlyExactLinuxOptionsAreRecognised) {
       {{"--version"}, Kind::kVersion},
       {{"/LOCAL", "--version"}, Kind::kVersion},
       {{"--version", "--help"}, Kind::kHelp},  // help wins: neither converts anything
+      {{"--check", "--bid"}, Kind::kRead},
       {{"-H"}, Kind::kRead},
-      {{"--HELP"}, Kind::kRead},
-      {{"--help "}, Kind::kRead},
       {{"-hv"}, Kind::kRead},
-      {{"--versions"}, Kind::kRead},
-      {{"-- version"}, Kind::kRead},
+      {{"/B", "-5"}, Kind::kRead},
+      // Anything else with two dashes is a mistake, whatever else is asked for.
+      {{"--HELP"}, Kind::kUsageError},
+      {{"--help "}, Kind::kUsageError},
+      {{"--versions"}, Kind::kUsageError},
+      {{"-- version"}, Kind::kUsageError},
+      {{"--"}, Kind::kUsageError},
+      {{"--help", "--verbose"}, Kind::kUsageError},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Parse(c.arguments).kind, c.kind) << "first argument: " << c.arguments[0];
   }
+}
+
+TEST(ParseArgumentsTest, LinuxOptionsAreTakenOutOfTheTail) {
+  // Taken out, --bid can never be read as the value of /CALL, nor shift the count of /B.
+  const ProgramRequest request = Parse({"/CALL", "--bid", "PA3ABC", "--check", "/B", "-5"});
+  EXPECT_EQ(request.commandTail, "/CALL PA3ABC /B -5");
+  EXPECT_TRUE(request.bid);
+  EXPECT_TRUE(request.check);
+  const ProgramRequest plain = Parse({"/CALL", "PA3ABC"});
+  EXPECT_FALSE(plain.bid);
+  EXPECT_FALSE(plain.check);
+  const ProgramRequest wrong = Parse({"/B", "5", "--verbose", "--quiet"});
+  EXPECT_EQ(wrong.unknownOption, "--verbose");
+  EXPECT_EQ(UsageErrorText(wrong.unknownOption),
+            "korvelt: unknown option '--verbose'\nTry 'korvelt --help' for more information.\n");
 }
 
 TEST(HelpTextTest, LinesHaveTheirLengthsAndAlignedEquals) {

@@ -31,15 +31,31 @@ const std::string kHelp =
 
 TEST(CommandLineEndToEndTest, HelpTouchesNothing) {
   const std::vector<std::vector<std::string>> asks = {
-      {"/h"}, {"/HELP"}, {"/?"}, {"/B", "5", "/?"}, {"/CALL", "AB/HCD"}, {"--help"}, {"-h"}};
+      {"/h"}, {"/HELP"}, {"/?"}, {"/B", "5", "/?"}, {"/CALL", "AB/HCD"}, {"--help"}, {"-h"},
+      {"--bogus"}, {"/B", "5", "--check", "--verbose"}};
   for (const auto& arguments : asks) {
     testing::TempDrive drive;
     WriteFile(drive / "TEMP/IMPORT", Bulletin("One", {"a"}));
     WriteFile(drive / "TEMP/IMPORT01.FBB", "kept");
     const auto result = testing::RunProgram({drive.root(), {}, arguments, {}});
-    EXPECT_EQ(result.status, 0) << arguments[0];
-    EXPECT_EQ(result.output, kHelp) << arguments[0];
-    EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"), "kept") << arguments[0];
+    const std::string& last = arguments.back();
+    if (last.starts_with("--") && last != "--help") {
+      EXPECT_EQ(result.status, 2) << last;
+      EXPECT_EQ(result.output, "") << last;
+      EXPECT_EQ(result.errors, "korvelt: unknown option '" + last +
+                                   "'\nTry 'korvelt --help' for more information.\n");
+    } else if (last == "--help" || last == "-h") {
+      EXPECT_EQ(result.status, 0) << last;
+      EXPECT_TRUE(result.output.starts_with("Usage: korvelt [--check] [--bid] [/CALL <call>]")) << last;
+      EXPECT_NE(result.output.find("\nSee man korvelt.\n"), std::string::npos) << last;
+      EXPECT_EQ(result.errors, "") << last;
+    } else {
+      EXPECT_EQ(result.status, 0) << last;
+      EXPECT_EQ(result.output, kHelp) << last;
+      EXPECT_EQ(result.errors, "") << last;
+    }
+    EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"), "kept") << last;
+    EXPECT_FALSE(std::filesystem::exists(drive / "TEMP/IMPORT02.FBB")) << last;
   }
 }
 
