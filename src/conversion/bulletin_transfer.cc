@@ -7,11 +7,12 @@
 namespace korvelt {
 
 BulletinTransfer::BulletinTransfer(ExportReader& exportReader, TextConsole& console,
-                                   ScreenOutput* screen)
+                                   ScreenOutput* screen, Mode mode)
     : exportReader_(exportReader),
       console_(console),
       screen_(screen),
-      echo_(screen == nullptr || screen->ShowsEchoedLines()) {
+      echo_(mode == Mode::kConvert && (screen == nullptr || screen->ShowsEchoedLines())),
+      writes_(mode == Mode::kConvert) {
   // The echo keeps views of the lines until somebody looks at the screen.
   if (echo_) exportReader_.SetBeforeOverwrite([this] { console_.Settle(); });
 }
@@ -25,6 +26,7 @@ BulletinTransfer::~BulletinTransfer() {
 void BulletinTransfer::WriteLine(std::string_view line) { WriteLine(line, false); }
 
 void BulletinTransfer::WriteLine(std::string_view line, bool quiet) {
+  if (!writes_) return;
   if (importFile_ == nullptr) {
     throw DosFailure("Bad file number", "writing", "(no import file is open)",
                      HostCause{{}, 0, "no import file is open (a /B count below 0 opens none)"});
@@ -49,7 +51,7 @@ bool BulletinTransfer::IsQuietSbLine(std::string_view sbLine) {
 }
 
 void BulletinTransfer::WritePlainLines(std::string_view lines) {
-  if (lines.empty()) return;
+  if (lines.empty() || !writes_) return;
   importFile_->Write(lines);
   if (!echo_) return;
   EchoLines(console_, lines);
@@ -63,30 +65,69 @@ bool BulletinTransfer::SkipLines(int count) {
   return true;
 }
 
+bool BulletinTransfer::ReadHeaderLines() {
+  if (!withBid_) return SkipLines(3);
+  for (int i = 1; i <= 3; ++i) {
+    const auto line = exportReader_.ReadLine();
+    if (!line) return false;
+    bid_.Add(*line);
+  }
+  return true;
+}
+
 BulletinTransfer::Outcome BulletinTransfer::TransferBulletin(std::string_view sbLine) {
   if (!IsMarkerLine(syncLine_)) {
     const auto line = exportReader_.ReadLine();
     if (!line) return Outcome::kExportEnded;
     syncLine_.assign(*line);
+    if (IsMarkerLine(syncLine_)) MarkerMet(syncLine_);
+    if (warnings_) warnings_->SearchedLine(syncLine_, IsMarkerLine(syncLine_));
   }
   if (IsMarkerLine(syncLine_)) {
-    if (!SkipLines(3)) return Outcome::kExportEnded;
+    if (!ReadHeaderLines()) return Outcome::kExportEnded;
     const auto subject = exportReader_.ReadLine();
     if (!subject) return Outcome::kExportEnded;
+    if (warnings_) {
+      warnings_->BulletinFound();
+      warnings_->CheckTitle(TitleOf(*subject), exportReader_.lineNumber());
+    }
     // The subject's view lasts only to the next read, so the title is written first.
-    WriteLine(sbLine, IsQuietSbLine(sbLine));
+    if (withBid_) {
+      bid_.Add(*subject);
+      std::string withBid(sbLine);
+      WriteLine(withBid.append(" $").append(bid_.Text()), IsQuietSbLine(sbLine));
+    } else {
+      WriteLine(sbLine, IsQuietSbLine(sbLine));
+    }
     WriteLine(TitleOf(*subject));
     // Once the SB line is out, the end of the data completes the record instead of cutting it.
     bool ended = !SkipLines(1);
+    // The top of the body is looked at once, wherever the first line comes from.
+    bool atBodyTop = warnings_ != nullptr;
+    const std::uint64_t firstBodyLine = exportReader_.lineNumber() + 1;
     while (!ended) {
-      // Body lines that pass as they stand go out as one piece, and are echoed as one.
-      if (importFile_ != nullptr) WritePlainLines(exportReader_.ReadPlainLines(echo_));
+      // Body lines that pass as they stand go out as one piece, and are echoed as one. None
+      // holds '/' where a BBS would take a command.
+      if (importFile_ != nullptr || !writes_) {
+        const std::string_view plain = exportReader_.ReadPlainLines(echo_);
+        if (atBodyTop && !plain.empty()) {
+          warnings_->CheckFirstBodyLine(plain, firstBodyLine);
+          atBodyTop = false;
+        }
+        WritePlainLines(plain);
+      }
       const auto body = exportReader_.ReadLine();
       if (!body) {
         ended = true;
       } else if (IsMarkerLine(*body)) {
+        MarkerMet(*body);
         break;
       } else {
+        if (warnings_) {
+          if (atBodyTop) warnings_->CheckFirstBodyLine(*body, firstBodyLine);
+          atBodyTop = false;
+          warnings_->CheckBodyLine(*body, exportReader_.lineNumber());
+        }
         WriteLine(*body);
       }
     }

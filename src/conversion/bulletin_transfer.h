@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/bulletin_id.h"
 #include "conversion/export_reader.h"
+#include "conversion/warnings.h"
 #include "display/screen_output.h"
 #include "display/text_console.h"
 #include "platform/output_file.h"
@@ -23,9 +25,16 @@ class BulletinTransfer {
     kExportEnded,
   };
 
+  enum class Mode {
+    kConvert,
+    /// The export is read by the same rules and judged; nothing is written or echoed.
+    kCheckOnly,
+  };
+
   /// screen may be null (no display to keep up to date). Lines are echoed unless the screen
-  /// never shows them.
-  BulletinTransfer(ExportReader& exportReader, TextConsole& console, ScreenOutput* screen);
+  /// never shows them, or nothing is written.
+  BulletinTransfer(ExportReader& exportReader, TextConsole& console, ScreenOutput* screen,
+                   Mode mode = Mode::kConvert);
   /// The console's echo may still hold views of the export's lines: it gets them first.
   ~BulletinTransfer();
   BulletinTransfer(const BulletinTransfer&) = delete;
@@ -33,6 +42,10 @@ class BulletinTransfer {
 
   /// The import file that lines go to; null while none is open.
   void SetImportFile(OutputFile* importFile) { importFile_ = importFile; }
+  /// Where the hazards the reading meets are told; null: nowhere.
+  void SetWarnings(Warnings* warnings) { warnings_ = warnings; }
+  /// Every SB line ends with " $" and the bulletin's BID.
+  void SetWithBid(bool withBid) { withBid_ = withBid; }
 
   /// Converts the next bulletin; sbLine is the record's first line, made once by the run.
   /// Throws DosFailure when a line cannot be read or written.
@@ -52,12 +65,24 @@ class BulletinTransfer {
   bool IsQuietSbLine(std::string_view sbLine);
   /// Reads and drops count lines; false when the data ended first.
   bool SkipLines(int count);
+  /// The three header lines, dropped, or added to the BID; false when the data ended first.
+  bool ReadHeaderLines();
+  /// A marker line was met: the next bulletin's BID starts with it.
+  void MarkerMet(std::string_view markerLine) {
+    if (!withBid_) return;
+    bid_ = BulletinId();
+    bid_.Add(markerLine);
+  }
 
   ExportReader& exportReader_;
   TextConsole& console_;
   ScreenOutput* screen_;
   bool echo_;
+  bool writes_;
   OutputFile* importFile_ = nullptr;
+  Warnings* warnings_ = nullptr;
+  bool withBid_ = false;
+  BulletinId bid_;
   std::string syncLine_ = "       ";
   std::string quietSbLine_;  // the SB line last found to hold no such byte
 };

@@ -46,9 +46,13 @@ ConversionRun::ConversionRun(const RunSettings& settings, const DosDrive& drive,
       console_(console),
       screen_(screen),
       diagnostics_(diagnostics),
-      waitForKey_(std::move(waitForKey)) {}
+      waitForKey_(std::move(waitForKey)),
+      warnings_(diagnostics) {}
 
 int ConversionRun::Run() {
+  // The call sign is every SB line's, so what the BBS makes of it comes before anything else.
+  warnings_.CheckCallSign(settings_);
+  if (settings_.checkOnly) return Check();
   try {
     NamingOutOfMemory("converting", kExportPath, [this] {
       Start();
@@ -60,7 +64,7 @@ int ConversionRun::Run() {
       }
     });
   } catch (const DosFailure& failure) {
-    KeepRunFailure(failure);
+    runFailure_ = failure;
   } catch (const Interrupted&) {
     // The signal ends the run by itself; a write that failed before it is still told.
     try {
@@ -70,6 +74,8 @@ int ConversionRun::Run() {
     }
     throw;
   }
+  if (export_) warnings_.Finish(*export_, !runFailure_);
+  if (runFailure_) KeepRunFailure(*runFailure_);
   const bool normalEnd = !runFailure_;
   std::optional<DosFailure> closingFailure = FinishRun();
   // After the normal end the trap is still set: a failure of the closing sequence is trapped
@@ -86,16 +92,56 @@ int ConversionRun::Run() {
   return runFailure_ ? kFailedRunStatus : kNormalEndStatus;
 }
 
+int ConversionRun::Check() {
+  try {
+    OpenExport();
+    transfer_.emplace(*export_, console_, nullptr, BulletinTransfer::Mode::kCheckOnly);
+    transfer_->SetWarnings(&warnings_);
+    transfer_->SetWithBid(settings_.withBid);
+    while (Transfer() == BulletinTransfer::Outcome::kRecordWritten) {
+      ++bulletinNumber_;
+      if (export_->Exhausted()) break;
+    }
+  } catch (const DosFailure& failure) {
+    runFailure_ = failure;
+  }
+  if (export_) warnings_.Finish(*export_, !runFailure_);
+  transfer_.reset();
+  if (export_) export_->Close();
+  if (runFailure_) {
+    diagnostics_.Write(FailureLine(*runFailure_, drive_.rootIsDefault()));
+    return kFailedRunStatus;
+  }
+  const std::uint64_t bulletins = warnings_.bulletins();
+  diagnostics_.Write("korvelt: " + std::to_string(bulletins) +
+                     (bulletins == 1 ? " bulletin in " : " bulletins in ") +
+                     DosDrive::DisplayPath(kExportPath) + "; " + std::to_string(warnings_.affected()) +
+                     " would not reach the BBS as they stand");
+  return warnings_.any() ? kCheckWarnedStatus : kNormalEndStatus;
+}
+
+void ConversionRun::OpenExport() {
+  InputFile exportFile = drive_.OpenForReading(kExportPath);
+  exportIdentity_ = exportFile.identity();
+  export_.emplace(std::move(exportFile));
+  warnings_.SetExportPath(export_->file().hostPath());
+}
+
+BulletinTransfer::Outcome ConversionRun::Transfer() {
+  warnings_.BeginBulletin(bulletinNumber_);
+  return transfer_->TransferBulletin(sbLine_);
+}
+
 void ConversionRun::Start() {
   CloseFiles();
   transfer_.reset();  // it may hold views of the old export's lines
   // Before anything is opened: two runs on one drive would splice each other's files.
   runLock_ = drive_.LockDirectory(kImportDirectory);
-  InputFile exportFile = drive_.OpenForReading(kExportPath);
-  exportIdentity_ = exportFile.identity();
-  export_.emplace(std::move(exportFile));
+  OpenExport();
   export_->SetBeforeWaiting([this] { screen_.Flush(); });
   transfer_.emplace(*export_, console_, &screen_);
+  transfer_->SetWarnings(&warnings_);
+  transfer_->SetWithBid(settings_.withBid);
   if (settings_.bulletinsPerFile == 0) {
     importFile_ = drive_.OpenForWriting(ImportFilePath(FileNumberText(1)), exportIdentity_);
     transfer_->SetImportFile(&importFile_);
@@ -116,7 +162,7 @@ bool ConversionRun::BatchPass() {
       throw DosFailure("Illegal function call", {}, {},
                        HostCause{{}, 0, "the echo row lies outside the window"});
     }
-    if (transfer_->TransferBulletin(sbLine_) == BulletinTransfer::Outcome::kExportEnded) return false;
+    if (Transfer() == BulletinTransfer::Outcome::kExportEnded) return false;
     ++bulletinNumber_;
   }
   ++fileNumber_;
@@ -136,7 +182,7 @@ bool ConversionRun::SingleFilePass() {
   ShowBulletinNumber(console_, bulletinNumber_);
   // The first pass finds the cursor below the echo window; the echo then starts at its top.
   (void)RestoreEchoRow(console_, row);
-  if (transfer_->TransferBulletin(sbLine_) == BulletinTransfer::Outcome::kExportEnded) return false;
+  if (Transfer() == BulletinTransfer::Outcome::kExportEnded) return false;
   ++bulletinNumber_;
   return true;
 }
@@ -179,7 +225,7 @@ int ConversionRun::ReportFatal(const DosFailure& failure) {
   if (step_ == Step::kClosingFiles) NameFailure(failure);
   diagnostics_.Write(FailureLine(failure, drive_.rootIsDefault()));
   const FailureSite site = step_ == Step::kListing ? FailureSite::kListing : FailureSite::kClosingFiles;
-  const int status = FatalErrorReport(console_, screen_, failure.text(), site, waitForKey_);
+  const int status = FatalErrorReport(console_, screen_, failure.text(), site, waitForKey_, diagnostics_);
   return runFailure_ ? kFailedRunStatus : status;
 }
 

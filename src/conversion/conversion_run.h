@@ -14,6 +14,7 @@
 #include "conversion/diagnostics.h"
 #include "conversion/export_reader.h"
 #include "conversion/run_settings.h"
+#include "conversion/warnings.h"
 #include "display/screen_output.h"
 #include "display/text_console.h"
 #include "platform/dos_drive.h"
@@ -25,6 +26,7 @@ namespace korvelt {
 
 inline constexpr int kNormalEndStatus = 0;
 inline constexpr int kFailedRunStatus = 1;
+inline constexpr int kCheckWarnedStatus = 3;
 
 /// "01" for 1, "09" for 9, "10" for 10, "100" for 100.
 std::string FileNumberText(int fileNumber);
@@ -39,13 +41,20 @@ class ConversionRun {
   /// Runs to the closing screen and gives the exit status: 0 when the export was converted to
   /// its end, 1 when a failure ended the run (a fatal error report after it included), 2 for
   /// a fatal error report with no failure before it. A terminating signal propagates as
-  /// Interrupted, with the import file flushed and closed on the way.
+  /// Interrupted, with the import file flushed and closed on the way. With checkOnly set the
+  /// export is only read and judged (see Check).
   int Run();
 
  private:
   enum class Step { kRun, kClosingFiles, kListing };
 
+  /// Reads the whole export by the transfer's rules, writing nothing and showing nothing, and
+  /// ends with a summary on standard error. Gives 0, 3 when there was something to warn
+  /// about, or 1 when a failure stopped the reading.
+  int Check();
+  void OpenExport();
   void Start();
+  BulletinTransfer::Outcome Transfer();
   /// Gives false when the export's data ended during the pass.
   bool BatchPass();
   bool SingleFilePass();
@@ -76,6 +85,7 @@ class ConversionRun {
   std::string sbLine_;
   Step step_ = Step::kRun;
   std::optional<DosFailure> runFailure_;
+  Warnings warnings_;
 };
 
 }  // namespace korvelt

@@ -45,6 +45,9 @@ class Diagnostics {
   std::size_t dropped_ = 0;
 };
 
+/// True when both descriptors are the same terminal.
+bool SameTerminal(int fd, int otherFd);
+
 /// The failure's Linux-style line, with a note on the drive when KORVELT_DRIVE is unset and
 /// the failure concerns a host path: "korvelt: /temp/import: No such file or directory (File not
 /// found opening \TEMP\IMPORT) (KORVELT_DRIVE is not set: the drive is /)".

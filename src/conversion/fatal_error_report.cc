@@ -21,7 +21,8 @@ std::string FatalErrorLine(std::string_view text, FailureSite site) {
 }
 
 int FatalErrorReport(TextConsole& console, ScreenOutput& screen, std::string_view text,
-                     FailureSite site, const std::function<void()>& waitForKey) {
+                     FailureSite site, const std::function<void()>& waitForKey,
+                     Diagnostics& diagnostics) {
   if (!console.streaming()) {
     screen.ShowFinalScreen();
     console.SpanWholeScreen();
@@ -32,6 +33,14 @@ int FatalErrorReport(TextConsole& console, ScreenOutput& screen, std::string_vie
   console.WriteText("", true);
   console.WriteText(FatalErrorLine(text, site), true);
   if (waitForKey) {
+    // Otherwise they would come only after the key. The screen shows code page 437: a byte
+    // beyond ASCII there would be another character.
+    for (std::string line : diagnostics.TakeHeld()) {
+      for (char& c : line) {
+        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+      }
+      console.WriteText(line, true);
+    }
     console.WriteText("", true);
     console.WriteText(kKeyPrompt, false);
     screen.Flush();

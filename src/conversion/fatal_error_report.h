@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/diagnostics.h"
 #include "display/screen_output.h"
 #include "display/text_console.h"
 
@@ -27,8 +28,10 @@ std::string FatalErrorLine(std::string_view text, FailureSite site);
 
 /// Writes the report. When the run got past the command line its final screen is shown first,
 /// and the report follows it. waitForKey, when given, is called after the prompt (both standard
-/// streams are terminals). Gives the exit status.
+/// streams are terminals); the lines held back for standard error are shown before it, since
+/// the screen is final. Gives the exit status.
 int FatalErrorReport(TextConsole& console, ScreenOutput& screen, std::string_view text,
-                     FailureSite site, const std::function<void()>& waitForKey);
+                     FailureSite site, const std::function<void()>& waitForKey,
+                     Diagnostics& diagnostics);
 
 }  // namespace korvelt

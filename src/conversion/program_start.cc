@@ -14,6 +14,7 @@
 #include "conversion/diagnostics.h"
 #include "conversion/fatal_error_report.h"
 #include "conversion/screen_choice.h"
+#include "display/plain_screen.h"
 #include "display/text_console.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_failure.h"
@@ -48,7 +49,8 @@ int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, Scre
   } catch (const DosFailure& failure) {
     // The trap is not set yet while the command line is read.
     diagnostics.Write(FailureLine(failure, false));
-    return FatalErrorReport(console, screen, failure.text(), FailureSite::kCommandLine, waitForKey);
+    return FatalErrorReport(console, screen, failure.text(), FailureSite::kCommandLine, waitForKey,
+                            diagnostics);
   }
   if (std::holds_alternative<HelpRequested>(settings)) {
     WriteHelp(console);
@@ -80,8 +82,14 @@ int ProgramStart(int argc, const char* const* argv) {
       break;
   }
   TextConsole console;
-  const std::unique_ptr<ScreenOutput> screen = ChooseScreenOutput(console);
+  // A check shows no display: the console takes at most the report of a fatal error.
+  const std::unique_ptr<ScreenOutput> screen =
+      request.check ? std::make_unique<PlainScreen>(STDOUT_FILENO, console) : ChooseScreenOutput(console);
   console.SetListener(screen.get());
+  // Lines for standard error would land on the display: they wait for its end.
+  if (screen->ShowsEchoedLines() && SameTerminal(STDOUT_FILENO, STDERR_FILENO)) {
+    diagnostics.HoldBack();
+  }
   std::function<void()> waitForKey;
   if (IsTerminal(STDIN_FILENO) && IsTerminal(STDOUT_FILENO)) waitForKey = [] { WaitForKey(); };
   int status = 0;

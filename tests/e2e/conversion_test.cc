@@ -76,7 +76,7 @@ TEST_F(ConversionTest, ThreeBulletinsInOneFile) {
                 kTitle,
                 "",
             }));
-  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.errors, testing::kNoCallWarning);
 }
 
 TEST_F(ConversionTest, BatchesOfTwo) {
@@ -207,7 +207,7 @@ TEST_F(ConversionTest, FailuresAreNamedOnTheClosingScreen) {
     std::string after;
     for (std::size_t i = 25; i < rows.size(); ++i) after += rows[i] + "\n";
     EXPECT_EQ(after, c.after) << c.name;
-    std::string errors = c.errors;
+    std::string errors = testing::kNoCallWarning + c.errors;
     for (std::size_t at = 0; (at = errors.find("D/", at)) != std::string::npos;) {
       errors.replace(at, 1, drive.root().string());
       at += drive.root().string().size();

@@ -34,7 +34,8 @@ TEST(FailureLinesTest, AnOutputThatTakesNothingIsAFailure) {
       const auto result = testing::RunProgram(options);
       const std::string what = o.reason + (arguments.empty() ? "" : " " + arguments[0]);
       EXPECT_EQ(result.status, 1) << what;
-      EXPECT_EQ(result.errors, "korvelt: standard output: " + o.reason + " (the output is incomplete)\n")
+      const std::string call = arguments.empty() ? testing::kNoCallWarning : "";
+      EXPECT_EQ(result.errors, call + "korvelt: standard output: " + o.reason + " (the output is incomplete)\n")
           << what;
       // The conversion itself is not cut short by its screen.
       if (arguments.empty()) {
@@ -52,7 +53,7 @@ TEST(FailureLinesTest, TheDefaultDriveIsNamed) {
   testing::TempDrive cwd;
   const auto result = testing::RunProgram({{}, cwd.root(), {}, {}});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors,
+  EXPECT_EQ(result.errors, testing::kNoCallWarning +
             "korvelt: /temp: No such file or directory (Path not found opening \\TEMP\\IMPORT) "
             "(KORVELT_DRIVE is not set: the drive is /)\n"
             "korvelt: /temp: No such file or directory (File not found searching \\TEMP\\*.FBB) "

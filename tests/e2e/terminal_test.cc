@@ -166,7 +166,7 @@ TEST_F(TerminalTest, RunOn80By25ShowsTheClosingScreenAndThePromptBelowIt) {
   EXPECT_EQ(Joined(run.terminal().Rows()), Joined(expected));
   EXPECT_EQ(run.terminal().Query("cursor_flag"), "1") << "the cursor is shown again";
   EXPECT_EQ(run.terminal().Query("cursor_y"), "24");
-  EXPECT_EQ(run.Errors(), "");
+  EXPECT_EQ(run.Errors(), testing::kNoCallWarning);
 
   const auto colours = testing::ScreenColours(run.terminal().RowsWithColours());
   ExpectColour(colours, 3, 1, 14, kBrightWhite);
@@ -192,7 +192,7 @@ TEST_F(TerminalTest, RunOn24RowsShowsRows1To24AndScrollsForThePrompt) {
   expected.erase(expected.begin());
   expected.back() = kPrompt;
   EXPECT_EQ(Joined(run.terminal().Rows()), Joined(expected));
-  EXPECT_EQ(run.Errors(), "");
+  EXPECT_EQ(run.Errors(), testing::kNoCallWarning);
 }
 
 TEST_F(TerminalTest, ScreenIsUpToDateWhileWaitingAndRestoredAfterASignal) {
@@ -236,7 +236,8 @@ TEST_F(TerminalTest, TooSmallTerminalGetsThePlainOutputAndSaysWhy) {
   ASSERT_TRUE(run.Start());
   ASSERT_EQ(run.Status(), 0);
   EXPECT_EQ(run.Errors(),
-            "korvelt: terminal is 70x20, needs at least 80x24; writing plain output\n");
+            "korvelt: terminal is 70x20, needs at least 80x24; writing plain output\n" +
+                testing::kNoCallWarning);
   EXPECT_EQ(run.terminal().Query("cursor_flag"), "1");
   const std::vector<std::string> rows = run.terminal().Rows();
   EXPECT_EQ(rows.back(), kPrompt);
