@@ -16,177 +16,17 @@
 #include "display/cell_buffer.h"
 #include "display/text_console.h"
 #include "fuzz_support.h"
+#include "support/reference_console.h"
 
 namespace korvelt::fuzz {
 namespace {
 
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
-constexpr int kPendingWrap = kColumns + 1;
-constexpr int kTabStop = 8;
+using testing::RecordingListener;
+using testing::ReferenceConsole;
 
-// What a listener hears, one entry per byte streamed, plus these two.
-constexpr int kLineEndEvent = -1;
-constexpr int kBellEvent = -2;
-
-class RecordingListener : public ConsoleListener {
- public:
-  void StreamText(std::string_view bytes) override {
-    for (char byte : bytes) events.push_back(static_cast<std::uint8_t>(byte));
-  }
-  void StreamLineEnd() override { events.push_back(kLineEndEvent); }
-  void Bell() override { events.push_back(kBellEvent); }
-
-  std::vector<int> events;
-};
-
-/// The console's rules, one byte at a time.
-class ReferenceConsole {
- public:
-  struct Cell {
-    std::uint8_t byte = ' ';
-    std::uint8_t colour = 0x07;
-  };
-
-  void SetTextWindow(int top, int bottom) {
-    top_ = top;
-    bottom_ = bottom;
-    row_ = top;
-    column_ = 1;
-  }
-
-  void ClearTextWindow() {
-    BlankWindow();
-    BlankRow(kRows);
-    row_ = top_;
-    column_ = 1;
-    streaming_ = false;
-  }
-
-  void SetColour(int foreground) { foreground_ = foreground; }
-  void SetColour(int foreground, int background) {
-    foreground_ = foreground;
-    background_ = background;
-  }
-
-  bool MoveCursor(int row, int column) {
-    if (row < top_ || row > bottom_ || column < 1 || column > kColumns) return false;
-    row_ = row;
-    column_ = column;
-    return true;
-  }
-
-  int NextByteRow() const {
-    if (column_ == kPendingWrap && row_ != bottom_) return row_ + 1;
-    return row_;
-  }
-
-  void WriteText(std::string_view text, bool endLine) {
-    const int columnsLeft = kColumns - column_ + 1;
-    if (text.size() > static_cast<std::size_t>(columnsLeft) && column_ != 1) LineEnd();
-    for (char byte : text) WriteByte(static_cast<std::uint8_t>(byte));
-    if (endLine) LineEnd();
-  }
-
-  void SpanWholeScreen() {
-    top_ = 1;
-    bottom_ = kRows;
-  }
-  void ResumeStreaming() { streaming_ = true; }
-
-  const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
-  int row() const { return row_; }
-  int column() const { return column_; }
-  int top() const { return top_; }
-  int bottom() const { return bottom_; }
-  std::uint8_t colour() const { return static_cast<std::uint8_t>(background_ << 4 | foreground_); }
-  bool streaming() const { return streaming_; }
-  const std::vector<int>& events() const { return events_; }
-
- private:
-  void WriteByte(std::uint8_t byte) {
-    switch (byte) {
-      case 0x07:
-        events_.push_back(kBellEvent);
-        break;
-      case 0x09:
-        do {
-          Ordinary(' ');
-        } while ((column_ - 1) % kTabStop != 0);
-        break;
-      case 0x0A:
-      case 0x0D:
-        LineEnd();
-        break;
-      case 0x0B:
-        row_ = top_;
-        column_ = 1;
-        break;
-      case 0x0C:
-        BlankWindow();
-        row_ = top_;
-        column_ = 1;
-        break;
-      case 0x1C:
-        if (column_ < kColumns) {
-          ++column_;
-        } else if (row_ != bottom_) {
-          ++row_;
-          column_ = 1;
-        }
-        break;
-      case 0x1D:
-        if (column_ > 1) {
-          --column_;
-        } else if (row_ != top_) {
-          --row_;
-          column_ = kColumns;
-        }
-        break;
-      case 0x1E:
-        if (row_ != top_) --row_;
-        break;
-      case 0x1F:
-        if (row_ != bottom_) ++row_;
-        break;
-      default:
-        Ordinary(byte);
-    }
-  }
-
-  void Ordinary(std::uint8_t byte) {
-    if (column_ == kPendingWrap) LineEnd();
-    cells_[row_ - 1][column_ - 1] = Cell{byte, colour()};
-    ++column_;
-    if (streaming_) events_.push_back(byte);
-  }
-
-  void LineEnd() {
-    if (streaming_) events_.push_back(kLineEndEvent);
-    if (row_ == bottom_) {
-      for (int row = top_; row < bottom_; ++row) cells_[row - 1] = cells_[row];
-      BlankRow(bottom_);
-    } else {
-      ++row_;
-    }
-    column_ = 1;
-  }
-
-  void BlankRow(int row) { cells_[row - 1].fill(Cell{' ', colour()}); }
-  void BlankWindow() {
-    for (int row = top_; row <= bottom_; ++row) BlankRow(row);
-  }
-
-  std::array<std::array<Cell, kColumns>, kRows> cells_{};
-  int foreground_ = 7;
-  int background_ = 0;
-  int top_ = 1;
-  int bottom_ = 24;
-  int row_ = 1;
-  int column_ = 1;
-  bool streaming_ = true;
-  std::vector<int> events_;
-};
+constexpr int kRows = ReferenceConsole::kRows;
+constexpr int kColumns = ReferenceConsole::kColumns;
+constexpr int kPendingWrap = ReferenceConsole::kPendingWrap;
 
 using Screen = std::array<korvelt::Cell, kRows * kColumns>;
 
@@ -205,7 +45,7 @@ void CheckSame(const TextConsole& console, const Screen& screen, const Reference
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const korvelt::Cell& cell = screen[(row - 1) * kColumns + column - 1];
-      const ReferenceConsole::Cell& expected = reference.At(row, column);
+      const korvelt::Cell& expected = reference.At(row, column);
       Check(cell.byte == expected.byte, "a cell's byte differs from the byte-by-byte rules");
       Check(cell.colour == expected.colour, "a cell's colour differs from the byte-by-byte rules");
     }

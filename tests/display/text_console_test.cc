@@ -10,6 +10,7 @@
 
 #include "display/plain_screen.h"
 #include "golden.h"
+#include "support/reference_console.h"
 
 namespace korvelt {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using golden::RowText;
 
 // What the console handed on while it streamed: "T:<bytes>", "L" for a line end, "B" for a bell.
-class RecordingListener : public ConsoleListener {
+class EventListener : public ConsoleListener {
  public:
   void StreamText(std::string_view bytes) override { events.push_back("T:" + std::string(bytes)); }
   void StreamLineEnd() override { events.push_back("L"); }
@@ -58,7 +59,7 @@ class TextConsoleTest : public ::testing::Test {
   std::string Screen() const { return RenderPlainScreen(console_.cells()); }
 
   TextConsole console_;
-  RecordingListener listener_;
+  EventListener listener_;
 };
 
 TEST_F(TextConsoleTest, FitRuleBreaksBeforeATextThatWouldNotFitItsRow) {
@@ -406,102 +407,6 @@ TEST_F(TextConsoleTest, GenerationGrowsWithEveryChangeOfCellsOrCursor) {
   expectGrown("cursor byte");
 }
 
-// The rules written down once more, byte by byte, with scrolling by copying rows: the console
-// must agree with it on every input, whichever path it takes.
-class ReferenceConsole {
- public:
-  ReferenceConsole() {
-    for (auto& row : cells) row.fill(Cell{});
-  }
-
-  void Write(std::string_view text, bool endLine) {
-    if (static_cast<int>(text.size()) > 81 - column && column != 1) LineEnd();
-    for (char c : text) Byte(static_cast<std::uint8_t>(c));
-    if (endLine) LineEnd();
-  }
-  bool Move(int toRow, int toColumn) {
-    if (toRow < top || toRow > bottom || toColumn < 1 || toColumn > 80) return false;
-    row = toRow;
-    column = toColumn;
-    return true;
-  }
-  void Window(int newTop, int newBottom) {
-    top = newTop;
-    bottom = newBottom;
-    row = top;
-    column = 1;
-  }
-  void Clear() {
-    Blank(top, bottom);
-    Blank(25, 25);
-    row = top;
-    column = 1;
-    streaming = false;
-  }
-
-  std::array<std::array<Cell, 80>, 25> cells;
-  int top = 1, bottom = 24, row = 1, column = 1;
-  Colour colour = kNormalColour;
-  bool streaming = true;
-  std::vector<std::string> events;
-
- private:
-  void Blank(int first, int last) {
-    for (int r = first; r <= last; ++r) cells[r - 1].fill(Cell{' ', colour});
-  }
-  void LineEnd() {
-    if (streaming) events.push_back("L");
-    if (row == bottom) {
-      for (int r = top; r < bottom; ++r) cells[r - 1] = cells[r];
-      Blank(bottom, bottom);
-    } else {
-      ++row;
-    }
-    column = 1;
-  }
-  void Ordinary(std::uint8_t byte) {
-    if (column == 81) LineEnd();
-    cells[row - 1][column - 1] = Cell{byte, colour};
-    ++column;
-    if (!streaming) return;
-    if (events.empty() || events.back()[0] != 'T') events.push_back("T:");
-    events.back().push_back(static_cast<char>(byte));
-  }
-  void Byte(std::uint8_t byte) {
-    switch (byte) {
-      case 0x07: events.push_back("B"); break;
-      case 0x09: do Ordinary(' '); while (column % 8 != 1); break;
-      case 0x0A: case 0x0D: LineEnd(); break;
-      case 0x0B: row = top; column = 1; break;
-      case 0x0C: Blank(top, bottom); row = top; column = 1; break;
-      case 0x1C:
-        if (column < 80) ++column;
-        else if (row != bottom) { ++row; column = 1; }
-        break;
-      case 0x1D:
-        if (column > 1) --column;
-        else if (row != top) { --row; column = 80; }
-        break;
-      case 0x1E: if (row != top) --row; break;
-      case 0x1F: if (row != bottom) ++row; break;
-      default: Ordinary(byte);
-    }
-  }
-};
-
-// Text calls joined, as the reference has no notion of batching.
-class MergingListener : public ConsoleListener {
- public:
-  void StreamText(std::string_view bytes) override {
-    if (events.empty() || events.back()[0] != 'T') events.push_back("T:");
-    events.back().append(bytes);
-  }
-  void StreamLineEnd() override { events.push_back("L"); }
-  void Bell() override { events.push_back("B"); }
-
-  std::vector<std::string> events;
-};
-
 // columnsLeft: what is left of the cursor's row, 0 in the pending-wrap state.
 std::string RandomText(std::mt19937& random, int columnsLeft) {
   static constexpr std::array<char, 10> kControls = {'\x07', '\x09', '\x0a', '\x0b', '\x0c',
@@ -538,12 +443,12 @@ TEST(TextConsoleReferenceTest, AgreesWithTheByteRulesOnRandomInput) {
   std::mt19937 random(20240501);
   for (int scenario = 0; scenario < 300; ++scenario) {
     TextConsole console;
-    MergingListener listener;
+    testing::RecordingListener listener;
     console.SetListener(&listener);
-    ReferenceConsole reference;
+    testing::ReferenceConsole reference;
     if (scenario % 2 == 1) {  // tabs stream by the byte rules, and take a shorter way otherwise
       console.ClearTextWindow();
-      reference.Clear();
+      reference.ClearTextWindow();
     }
     for (int step = 0; step < 60; ++step) {
       SCOPED_TRACE("scenario " + std::to_string(scenario) + ", step " + std::to_string(step));
@@ -552,39 +457,38 @@ TEST(TextConsoleReferenceTest, AgreesWithTheByteRulesOnRandomInput) {
         const std::string text = RandomText(random, 81 - console.cursorColumn());
         const bool endLine = random() % 2 == 0;
         console.WriteText(text, endLine);
-        reference.Write(text, endLine);
+        reference.WriteText(text, endLine);
       } else if (pick < 90) {
         const int foreground = static_cast<int>(random() % 16);
         const int background = static_cast<int>(random() % 8);
         console.SetColour(foreground, background);
-        reference.colour = MakeColour(foreground, background);
+        reference.SetColour(foreground, background);
       } else if (pick < 95) {
         const int row = static_cast<int>(random() % 27);
         const int column = static_cast<int>(random() % 83);
-        ASSERT_EQ(console.MoveCursor(row, column), reference.Move(row, column));
+        ASSERT_EQ(console.MoveCursor(row, column), reference.MoveCursor(row, column));
       } else if (pick < 98) {
         const int top = 1 + static_cast<int>(random() % 25);
         const int bottom = top + static_cast<int>(random() % (26 - top));
         console.SetTextWindow(top, bottom);
-        reference.Window(top, bottom);
+        reference.SetTextWindow(top, bottom);
       } else if (pick < 99) {
         console.ClearTextWindow();
-        reference.Clear();
+        reference.ClearTextWindow();
       } else {
         console.ResumeStreaming();
-        reference.streaming = true;
+        reference.ResumeStreaming();
       }
-      ASSERT_EQ(console.cursorRow(), reference.row);
-      ASSERT_EQ(console.cursorColumn(), reference.column);
+      ASSERT_EQ(console.cursorRow(), reference.row());
+      ASSERT_EQ(console.cursorColumn(), reference.column());
       for (int row = 1; row <= kScreenRows; ++row) {
         const auto cells = console.cells().Row(row);
-        const auto& expected = reference.cells[row - 1];
         for (int column = 1; column <= kScreenColumns; ++column) {
-          ASSERT_TRUE(cells[column - 1] == expected[column - 1])
+          ASSERT_TRUE(cells[column - 1] == reference.At(row, column))
               << "row " << row << ", column " << column;
         }
       }
-      ASSERT_EQ(listener.events, reference.events);
+      ASSERT_EQ(listener.events, reference.events());
     }
   }
 }
