@@ -14,9 +14,6 @@ namespace {
 
 using golden::Rule;
 
-const char* const kTitleRow =
-    "  KORVELT - converts message exports (bulletins) into FBB forward-import files";
-
 class DisplayOperationsTest : public ::testing::Test {
  protected:
   std::string Screen() const { return RenderPlainScreen(console_.cells()); }
@@ -82,33 +79,7 @@ TEST_F(DisplayOperationsTest, DrawFrameClearsTheScreenAndDrawsBothRouteForms) {
 
     DrawFrame(console_, c.callSign, c.routeSuffix);
 
-    EXPECT_EQ(Screen(), golden::Screen({
-        "",
-        "",
-        "",
-        Rule(),
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        "",
-        Rule(),
-        c.row22,
-        "",
-        kTitleRow,
-        "",
-    }));
+    EXPECT_EQ(Screen(), golden::RunScreen({.status = "", .echo = {}, .station = c.row22}));
     for (int row = 1; row <= kScreenRows; ++row) {
       const std::string expected = row == 22 ? c.row22Colours : row == 24 ? "F:80" : "7:80";
       EXPECT_EQ(Colours(row), expected) << "row " << row;
@@ -138,32 +109,9 @@ TEST_F(DisplayOperationsTest, StatusRowShowsBulletinAndFileOverTheEcho) {
   ExpectCursor(8, 1);
   Echo({"SB ALL @ NLD < NOCALL", "Title ten"});
 
-  EXPECT_EQ(Screen(), golden::Screen({
-      "",
-      "",
-      "Bulletinnr: 10                                                      IMPORT01.FBB",
-      Rule(),
-      "SB ALL @ NLD < NOCALL",
-      "Title one",
-      "/EX",
-      "SB ALL @ NLD < NOCALL",
-      "Title ten",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      Rule(),
-      "Call: NOCALL                                                          BBS: @ NLD",
-      "",
-      kTitleRow,
-      "",
+  EXPECT_EQ(Screen(), golden::RunScreen({
+      .status = "Bulletinnr: 10                                                      IMPORT01.FBB",
+      .echo = {"SB ALL @ NLD < NOCALL", "Title one", "/EX", "SB ALL @ NLD < NOCALL", "Title ten"},
   }));
   EXPECT_EQ(Colours(3), "F:15 7:53 F:12");
   for (int row = 5; row <= 9; ++row) EXPECT_EQ(Colours(row), "7:80") << "row " << row;
@@ -200,32 +148,10 @@ TEST_F(DisplayOperationsTest, SecondBatchFileEchoesOverTheOldRows) {
   EXPECT_TRUE(BatchPass(2));
   Echo({"SB DX", "Short", "", "Second file body"});
 
-  EXPECT_EQ(Screen(), golden::Screen({
-      "",
-      "",
-      "Bulletinnr: 2                                                       IMPORT02.FBB",
-      Rule(),
-      "SB DXL @ NLD < NOCALL",
-      "Short bulletin title that is quite long",
-      "Body line one",
-      "Second file body",
-      "/EX",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      Rule(),
-      "Call: NOCALL                                                          BBS: @ NLD",
-      "",
-      kTitleRow,
-      "",
+  EXPECT_EQ(Screen(), golden::RunScreen({
+      .status = "Bulletinnr: 2                                                       IMPORT02.FBB",
+      .echo = {"SB DXL @ NLD < NOCALL", "Short bulletin title that is quite long",
+               "Body line one", "Second file body", "/EX"},
   }));
   ExpectCursor(9, 1);
 }
@@ -251,32 +177,10 @@ TEST_F(DisplayOperationsTest, FileHundredNameGoesOverTheRuleAndOutlivesTheClear)
   console_.WriteText(" 123456 ", false);
   console_.WriteText("Bytes free", true);
 
-  EXPECT_EQ(Screen(), golden::Screen({
-      "",
-      "",
-      "Bulletinnr: 4900                                                    IMPORT99.FBB",
-      "IMPORT100.FBB" + Rule(67),
-      "C:\\BBS",
-      "IMPORT01.FBB",
-      " 123456 Bytes free",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      Rule(),
-      "Call: NOCALL                                                          BBS: @ NLD",
-      "",
-      kTitleRow,
-      "",
+  EXPECT_EQ(Screen(), golden::RunScreen({
+      .status = "Bulletinnr: 4900                                                    IMPORT99.FBB",
+      .echo = {"C:\\BBS", "IMPORT01.FBB", " 123456 Bytes free"},
+      .rule4 = "IMPORT100.FBB" + Rule(67),
   }));
   EXPECT_EQ(Colours(4), "F:13 7:67");
   for (int row = 5; row <= 20; ++row) EXPECT_EQ(Colours(row), "7:80") << "row " << row;
@@ -302,32 +206,12 @@ TEST_F(DisplayOperationsTest, EchoAndListingScrollInsideTheEchoWindow) {
   }
   console_.WriteText(" 1234 Bytes free", true);
 
-  EXPECT_EQ(Screen(), golden::Screen({
-      "",
-      "",
-      "Bulletinnr: 2                                                       IMPORT01.FBB",
-      Rule(),
-      "entry 6",
-      "entry 7",
-      "entry 8",
-      "entry 9",
-      "entry 10",
-      "entry 11",
-      "entry 12",
-      "entry 13",
-      "entry 14",
-      "entry 15",
-      "entry 16",
-      "entry 17",
-      "entry 18",
-      "entry 19",
-      " 1234 Bytes free",
-      "",
-      Rule(),
-      "Call: NOCALL                                                          BBS: Local",
-      "",
-      kTitleRow,
-      "",
+  EXPECT_EQ(Screen(), golden::RunScreen({
+      .status = "Bulletinnr: 2                                                       IMPORT01.FBB",
+      .echo = {"entry 6", "entry 7", "entry 8", "entry 9", "entry 10", "entry 11", "entry 12",
+               "entry 13", "entry 14", "entry 15", "entry 16", "entry 17", "entry 18",
+               "entry 19", " 1234 Bytes free"},
+      .station = "Call: NOCALL                                                          BBS: Local",
   }));
   ExpectCursor(20, 1);
 }
@@ -347,33 +231,7 @@ TEST_F(DisplayOperationsTest, ClearWindowBeforeTheFrameClearsTheWholeScreen) {
   console_.WriteText(" 5000 ", false);
   console_.WriteText("Bytes free", true);
 
-  EXPECT_EQ(Screen(), golden::Screen({
-      "C:\\",
-      " 5000 Bytes free",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-  }));
+  EXPECT_EQ(Screen(), golden::ScreenFromTop({"C:\\", " 5000 Bytes free"}));
   for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(Colours(row), "7:80") << "row " << row;
 }
 
@@ -391,32 +249,9 @@ TEST_F(DisplayOperationsTest, EchoedLongLinesTabsAndFormFeedsStayInTheEchoWindow
   EXPECT_EQ(console_.cells().At(8, 9).byte, 'X');
 
   EchoLine(console_, "ab\x0c" "cd");
-  EXPECT_EQ(Screen(), golden::Screen({
-      "",
-      "",
-      "Bulletinnr: 1                                                       IMPORT01.FBB",
-      Rule(),
-      "cd",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      Rule(),
-      "Call: NOCALL                                                          BBS: @ NLD",
-      "",
-      kTitleRow,
-      "",
+  EXPECT_EQ(Screen(), golden::RunScreen({
+      .status = "Bulletinnr: 1                                                       IMPORT01.FBB",
+      .echo = {"cd"},
   }));
   ExpectCursor(6, 1);
 }

@@ -73,4 +73,36 @@ inline std::string Rule(int count = kScreenColumns) {
   return out;
 }
 
+/// The plain form of a screen whose first rows are given and whose other rows are blank.
+inline std::string ScreenFromTop(std::vector<std::string> rows) {
+  rows.resize(kScreenRows);
+  return Screen(rows);
+}
+
+/// Row 22 of a run with the default call sign and route.
+inline const std::string kDefaultStation =
+    "Call: NOCALL                                                          BBS: @ NLD";
+/// Row 24, the title line.
+inline const std::string kTitle =
+    "  KORVELT - converts message exports (bulletins) into FBB forward-import files";
+
+/// What a run shows in the rows that change, around the frame's rows that do not.
+struct RunRows {
+  std::string status;                     // row 3
+  std::vector<std::string> echo;          // rows 5-20 from the top; the rest blank
+  std::string station = kDefaultStation;  // row 22
+  std::string rule4 = Rule();             // row 4, unless a file name went over it
+};
+
+/// The plain form of a run's screen: blank rows 1, 2, 23 and 25, the rules on rows 4 and 21,
+/// the station row 22 and the title on row 24, with the rows of `run`.
+inline std::string RunScreen(const RunRows& run) {
+  EXPECT_LE(run.echo.size(), 16u) << "the echo window has 16 rows";
+  std::vector<std::string> rows = {"", "", run.status, run.rule4};
+  rows.insert(rows.end(), run.echo.begin(), run.echo.end());
+  rows.resize(20);
+  rows.insert(rows.end(), {Rule(), run.station, "", kTitle, ""});
+  return Screen(rows);
+}
+
 }  // namespace korvelt::golden
