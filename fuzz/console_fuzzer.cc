@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (operation == 10) {
       const std::string_view line = bytes.Take(static_cast<std::size_t>(bytes.Next() % 100));
       console.EchoLater(line);
-      reference.WriteText(line, true);
+      reference.WriteText(line, kLineEnd);
     } else if (operation == 11) {
       // A run as the export gives it: lines of up to 100 bytes without CR, LF, NUL, the bell or
       // a byte that moves the cursor up.
@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             byte = 'a';
           }
         }
-        reference.WriteText(line, true);
+        reference.WriteText(line, kLineEnd);
         run += line + "\r\n";
       }
       console.EchoLinesLater(run);

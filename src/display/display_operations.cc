@@ -36,18 +36,18 @@ void DrawFrame(TextConsole& console, std::string_view callSign, std::string_view
   console.ClearTextWindow();
   // The rules go first, while the colour is still the normal one.
   PlaceCursor(console, kRuleRow, 1);
-  console.WriteText(kRule, false);
+  console.WriteText(kRule, kNoLineEnd);
   PlaceCursor(console, kLowerRuleRow, 1);
-  console.WriteText(kRule, false);
+  console.WriteText(kRule, kNoLineEnd);
   console.SetColour(kHighlightForeground);
   PlaceCursor(console, kTitleRow, 1);
-  console.WriteText(kTitleLine, false);
+  console.WriteText(kTitleLine, kNoLineEnd);
   PlaceCursor(console, kStationRow, 1);
-  console.WriteText("Call: ", false);
-  console.WriteText(callSign, true);
+  console.WriteText("Call: ", kNoLineEnd);
+  console.WriteText(callSign, kLineEnd);
   PlaceCursor(console, kStationRow, kRouteColumn);
-  console.WriteText("BBS:", false);
-  console.WriteText(routeSuffix.empty() ? std::string_view(" Local") : routeSuffix, false);
+  console.WriteText("BBS:", kNoLineEnd);
+  console.WriteText(routeSuffix.empty() ? std::string_view(" Local") : routeSuffix, kNoLineEnd);
 }
 
 void ShowFileName(TextConsole& console, std::string_view fileNumberText) {
@@ -56,7 +56,7 @@ void ShowFileName(TextConsole& console, std::string_view fileNumberText) {
   PlaceCursor(console, kStatusRow, kFileNameColumn);
   std::string name = "IMPORT";
   name.append(fileNumberText).append(".FBB");
-  console.WriteText(name, false);
+  console.WriteText(name, kNoLineEnd);
   console.SetTextWindow(kEchoTop, kEchoBottom);
 }
 
@@ -64,11 +64,11 @@ void ShowBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber) {
   console.SetTextWindow(kFullTop, kFullBottom);
   console.SetColour(kHighlightForeground);
   PlaceCursor(console, kStatusRow, 1);
-  console.WriteText("Bulletinnr:", false);
+  console.WriteText("Bulletinnr:", kNoLineEnd);
   char number[24] = {' '};
   char* end = std::to_chars(number + 1, number + sizeof number - 1, bulletinNumber).ptr;
   *end++ = ' ';
-  console.WriteText(std::string_view(number, static_cast<std::size_t>(end - number)), true);
+  console.WriteText(std::string_view(number, static_cast<std::size_t>(end - number)), kLineEnd);
   console.SetColour(kNormalForeground);
   console.SetTextWindow(kEchoTop, kEchoBottom);
 }

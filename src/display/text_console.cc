@@ -143,11 +143,11 @@ void TextConsole::SpanWholeScreen() {
 void TextConsole::EchoLater(std::string_view line) {
   const EchoShape shape = FirstShapeOf(line);
   if (shape == EchoShape::kAwkward) {
-    WriteText(line, true);  // after the backlog, which WriteText applies where it must
+    WriteText(line, kLineEnd);  // after the backlog, which WriteText applies where it must
   } else if (JoinBacklog()) {
     backlog_.AddLine(line, shape);
   } else {
-    WriteText(line, true);
+    WriteText(line, kLineEnd);
   }
 }
 
@@ -156,7 +156,7 @@ void TextConsole::EchoQuietLater(std::string_view line) {
   if (JoinBacklog()) {
     backlog_.AddLine(line, EchoShape::kUnknown);
   } else {
-    WriteText(line, true);
+    WriteText(line, kLineEnd);
   }
 }
 
@@ -170,7 +170,7 @@ void TextConsole::EchoLinesLater(std::string_view lines) {
   }
   for (std::size_t at = 0; at < lines.size();) {
     const std::size_t cr = lines.find('\r', at);
-    WriteText(lines.substr(at, cr - at), true);
+    WriteText(lines.substr(at, cr - at), kLineEnd);
     at = cr + 2;
   }
 }
@@ -225,7 +225,7 @@ void TextConsole::WriteScrolledPast(const EchoBacklog::Line* lastLines) {
 void TextConsole::WriteEchoed(const EchoBacklog::Line& line) {
   assert(cursorColumn_ == 1 && !streaming_);
   if (line.shape != EchoShape::kOneRow && line.shape != EchoShape::kTabbed) {
-    WriteText(line.text, true);
+    WriteText(line.text, kLineEnd);
     return;
   }
   PutOneRow(cursorRow_, line);

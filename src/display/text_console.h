@@ -29,6 +29,10 @@ class ConsoleListener {
   virtual void Bell() = 0;
 };
 
+/// WriteText's endLine, named where it is given.
+inline constexpr bool kLineEnd = true;
+inline constexpr bool kNoLineEnd = false;
+
 class TextConsole {
  public:
   /// Blank screen in 7 on 0, window rows 1-24, cursor at row 1, column 1, streaming.
@@ -48,10 +52,11 @@ class TextConsole {
   /// The row the next byte goes to: the cursor's row, or in the pending-wrap state the row
   /// below it, but not below the window's bottom row.
   int NextByteRow() const;
-  /// Writes the bytes by the fit rule and the control table, then a line end when endLine.
+  /// Writes the bytes by the fit rule and the control table, then a line end when endLine
+  /// (kLineEnd; kNoLineEnd otherwise).
   void WriteText(std::string_view text, bool endLine);
 
-  /// Echoes the line as WriteText(line, true) does, but may keep a view of it back until the
+  /// Echoes the line as WriteText(line, kLineEnd) does, but may keep a view of it back until the
   /// cells or the cursor are next looked at (see EchoBacklog): the text must stay valid until
   /// Settle().
   void EchoLater(std::string_view line);

@@ -73,9 +73,9 @@ TEST_F(DisplayOperationsTest, DrawFrameClearsTheScreenAndDrawsBothRouteForms) {
     // What was on the screen before: text written at the start, and something on row 25.
     console_.SpanWholeScreen();
     ASSERT_TRUE(console_.MoveCursor(25, 1));
-    console_.WriteText("left on the last row", false);
+    console_.WriteText("left on the last row", kNoLineEnd);
     console_.SetTextWindow(kFullTop, kFullBottom);
-    for (int line = 0; line < 30; ++line) console_.WriteText("earlier output", true);
+    for (int line = 0; line < 30; ++line) console_.WriteText("earlier output", kLineEnd);
 
     DrawFrame(console_, c.callSign, c.routeSuffix);
 
@@ -171,11 +171,11 @@ TEST_F(DisplayOperationsTest, FileHundredNameGoesOverTheRuleAndOutlivesTheClear)
   // Opening file 100 fails: the run ends with its closing screen.
   ClearWindow(console_);
   ExpectCursor(5, 1);
-  console_.WriteText("C:\\BBS", true);
-  console_.WriteText("IMPORT01.FBB      ", false);
-  console_.WriteText("", true);
-  console_.WriteText(" 123456 ", false);
-  console_.WriteText("Bytes free", true);
+  console_.WriteText("C:\\BBS", kLineEnd);
+  console_.WriteText("IMPORT01.FBB      ", kNoLineEnd);
+  console_.WriteText("", kLineEnd);
+  console_.WriteText(" 123456 ", kNoLineEnd);
+  console_.WriteText("Bytes free", kLineEnd);
 
   EXPECT_EQ(Screen(), golden::RunScreen({
       .status = "Bulletinnr: 4900                                                    IMPORT99.FBB",
@@ -200,11 +200,11 @@ TEST_F(DisplayOperationsTest, EchoAndListingScrollInsideTheEchoWindow) {
   ExpectCursor(20, 1);
   ClearWindow(console_);
   ExpectCursor(5, 1);
-  console_.WriteText("C:\\BBS", true);
+  console_.WriteText("C:\\BBS", kLineEnd);
   for (int entry = 2; entry <= 19; ++entry) {
-    console_.WriteText("entry " + std::to_string(entry), true);
+    console_.WriteText("entry " + std::to_string(entry), kLineEnd);
   }
-  console_.WriteText(" 1234 Bytes free", true);
+  console_.WriteText(" 1234 Bytes free", kLineEnd);
 
   EXPECT_EQ(Screen(), golden::RunScreen({
       .status = "Bulletinnr: 2                                                       IMPORT01.FBB",
@@ -217,19 +217,19 @@ TEST_F(DisplayOperationsTest, EchoAndListingScrollInsideTheEchoWindow) {
 }
 
 TEST_F(DisplayOperationsTest, ClearWindowBeforeTheFrameClearsTheWholeScreen) {
-  console_.WriteText("text from before the run", true);
+  console_.WriteText("text from before the run", kLineEnd);
   console_.SpanWholeScreen();
   ASSERT_TRUE(console_.MoveCursor(25, 1));
-  console_.WriteText("left on the last row", false);
+  console_.WriteText("left on the last row", kNoLineEnd);
   console_.SetTextWindow(kFullTop, kFullBottom);
   console_.SetColour(15);
 
   ClearWindow(console_);
   ExpectCursor(1, 1);
   EXPECT_EQ(console_.colour(), kNormalColour);
-  console_.WriteText("C:\\", true);
-  console_.WriteText(" 5000 ", false);
-  console_.WriteText("Bytes free", true);
+  console_.WriteText("C:\\", kLineEnd);
+  console_.WriteText(" 5000 ", kNoLineEnd);
+  console_.WriteText("Bytes free", kLineEnd);
 
   EXPECT_EQ(Screen(), golden::ScreenFromTop({"C:\\", " 5000 Bytes free"}));
   for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(Colours(row), "7:80") << "row " << row;

@@ -87,11 +87,11 @@ TEST(EchoLinesTest, SameScreenAsLineByLine) {
     std::vector<std::string> old;
     for (int i = 0; i < 20; ++i) old.push_back(random.Line(false));
     for (TextConsole* console : {&consoles.at, &consoles.echo}) {
-      for (const auto& text : old) console->WriteText(text, true);
+      for (const auto& text : old) console->WriteText(text, kLineEnd);
       // As when a second batch file's echo starts at the top: old text on every row below.
       for (int row = kEchoTop; row <= kEchoBottom; ++row) {
         ASSERT_TRUE(console->MoveCursor(row, 1));
-        console->WriteText("old text of row " + std::to_string(row), false);
+        console->WriteText("old text of row " + std::to_string(row), kNoLineEnd);
       }
       ASSERT_TRUE(RestoreEchoRow(*console, startRow));
     }
@@ -102,7 +102,7 @@ TEST(EchoLinesTest, SameScreenAsLineByLine) {
     for (std::uint64_t i = 0; i < count; ++i) {
       std::string text = plain ? random.PlainLine() : random.Line(true);
       run += text + "\r\n";
-      consoles.at.WriteText(text, true);
+      consoles.at.WriteText(text, kLineEnd);
     }
     EchoLines(consoles.echo, run);
     ASSERT_EQ(consoles.EchoState(), consoles.AtState()) << "round " << round << ", " << count << " lines";
@@ -125,7 +125,7 @@ TEST(EchoLinesTest, MoreThanTheBacklogHoldsGivesTheSameScreen) {
       std::string lines;
       for (std::size_t i = 0; i < step.lines; ++i) {
         const std::string text = random.Below(3) == 0 ? random.Line(true) : random.PlainLine();
-        consoles.at.WriteText(text, true);
+        consoles.at.WriteText(text, kLineEnd);
         if (step.runs == 0) {
           EchoLine(consoles.echo, kept.emplace_back(text));
         } else {
@@ -161,7 +161,7 @@ TEST(EchoLinesTest, KeptBackAcrossStatusUpdatesAndStillTheSameScreen) {
       for (std::uint64_t piece = 0; piece < pieces; ++piece) {
         if (random.Below(3) == 0) {
           const std::string& line = kept.emplace_back(random.Line(false));
-          eager.WriteText(line, true);
+          eager.WriteText(line, kLineEnd);
           EchoLine(lazy, line);
           continue;
         }
@@ -169,7 +169,7 @@ TEST(EchoLinesTest, KeptBackAcrossStatusUpdatesAndStillTheSameScreen) {
         const auto count = random.Below(longRuns ? 60 : 8);
         for (std::uint64_t i = 0; i < count; ++i) {
           std::string text = random.Below(4) == 0 ? random.Line(true) : random.PlainLine();
-          eager.WriteText(text, true);
+          eager.WriteText(text, kLineEnd);
           run += text + "\r\n";
         }
         EchoLines(lazy, run);

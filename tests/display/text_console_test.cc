@@ -40,7 +40,7 @@ class TextConsoleTest : public ::testing::Test {
     console_.SetTextWindow(1, kScreenRows);
     for (int row = 1; row <= kScreenRows; ++row) {
       ASSERT_TRUE(console_.MoveCursor(row, 1));
-      console_.WriteText(Repeat(static_cast<char>('A' + row - 1), kScreenColumns), false);
+      console_.WriteText(Repeat(static_cast<char>('A' + row - 1), kScreenColumns), kNoLineEnd);
     }
   }
 
@@ -98,7 +98,7 @@ TEST_F(TextConsoleTest, FitRuleBreaksBeforeATextThatWouldNotFitItsRow) {
     console_ = TextConsole();
     if (c.column > kScreenColumns) {
       ASSERT_TRUE(console_.MoveCursor(10, 80));
-      console_.WriteText("a", false);
+      console_.WriteText("a", kNoLineEnd);
     } else {
       ASSERT_TRUE(console_.MoveCursor(10, c.column));
     }
@@ -123,7 +123,7 @@ TEST_F(TextConsoleTest, TabWritesBlanksToTheNextStop) {
     FillScreen();
     console_.SetColour(15);
     PlaceCursor(10, c.column);
-    console_.WriteText("\t", false);
+    console_.WriteText("\t", kNoLineEnd);
     EXPECT_EQ(console_.cursorRow(), c.row);
     EXPECT_EQ(console_.cursorColumn(), c.stop);
     const int first = c.row == 10 ? c.column : 1;
@@ -143,7 +143,7 @@ TEST_F(TextConsoleTest, TabWritesBlanksToTheNextStop) {
 }
 
 TEST_F(TextConsoleTest, TextAfterALeadingTabStartsInColumnNine) {
-  console_.WriteText("\tX", true);
+  console_.WriteText("\tX", kLineEnd);
   EXPECT_EQ(Row(1), "        X");
   EXPECT_EQ(console_.cursorRow(), 2);
 }
@@ -174,7 +174,7 @@ TEST_F(TextConsoleTest, CursorBytesStopAtTheWindowEdges) {
     const bool pending = c.column > kScreenColumns;
     PlaceCursor(c.row, pending ? 1 : c.column);
     const std::string ownRow = pending ? Repeat(static_cast<char>('A' + c.row - 1), 80) : "";
-    console_.WriteText(ownRow + c.byte, false);
+    console_.WriteText(ownRow + c.byte, kNoLineEnd);
     EXPECT_EQ(console_.cursorRow(), c.endRow);
     EXPECT_EQ(console_.cursorColumn(), c.endColumn);
     EXPECT_EQ(Screen(), before);
@@ -222,7 +222,7 @@ TEST_F(TextConsoleTest, FormFeedClearsTheWindowRowsOnly) {
   console_.SetTextWindow(5, 20);
   console_.SetColour(15);
   PlaceCursor(12, 30);
-  console_.WriteText("ab\x0c" "cd", false);
+  console_.WriteText("ab\x0c" "cd", kNoLineEnd);
   EXPECT_EQ(Row(5), "cd");
   for (int row = 6; row <= 20; ++row) EXPECT_EQ(Row(row), "") << "row " << row;
   EXPECT_EQ(golden::ColourRuns(console_.cells(), 12), "F:80");
@@ -237,13 +237,13 @@ TEST_F(TextConsoleTest, EightyBytesOnTheBottomRowDoNotScroll) {
   FillScreen();
   console_.SetTextWindow(5, 20);
   PlaceCursor(20, 1);
-  console_.WriteText(Repeat('z', 80), false);
+  console_.WriteText(Repeat('z', 80), kNoLineEnd);
   EXPECT_EQ(Row(5), Repeat('E', 80));
   EXPECT_EQ(Row(20), Repeat('z', 80));
   EXPECT_EQ(console_.cursorColumn(), 81);
   EXPECT_EQ(console_.NextByteRow(), 20);
 
-  console_.WriteText("y", false);
+  console_.WriteText("y", kNoLineEnd);
   EXPECT_EQ(Row(5), Repeat('F', 80));
   EXPECT_EQ(Row(19), Repeat('z', 80));
   EXPECT_EQ(Row(20), "y");
@@ -253,7 +253,7 @@ TEST_F(TextConsoleTest, SixteenEchoedLinesLeaveLinesTwoToSixteenAndABlankBottomR
   FillScreen();
   console_.SetTextWindow(5, 20);
   console_.ClearTextWindow();
-  for (int line = 1; line <= 16; ++line) console_.WriteText("line " + std::to_string(line), true);
+  for (int line = 1; line <= 16; ++line) console_.WriteText("line " + std::to_string(line), kLineEnd);
   for (int row = 5; row <= 19; ++row) EXPECT_EQ(Row(row), "line " + std::to_string(row - 3));
   EXPECT_EQ(Row(20), "");
   EXPECT_EQ(Row(4), Repeat('D', 80));
@@ -323,7 +323,7 @@ TEST_F(TextConsoleTest, WindowOperations) {
   EXPECT_EQ(console_.cursorRow(), 20);
   EXPECT_EQ(console_.cursorColumn(), 7);
   ASSERT_TRUE(console_.MoveCursor(25, 1));
-  console_.WriteText("last", true);
+  console_.WriteText("last", kLineEnd);
   EXPECT_EQ(Row(1), Repeat('B', 80));
   EXPECT_EQ(Row(24), "last");
   EXPECT_EQ(Row(25), "");
@@ -371,19 +371,19 @@ TEST_F(TextConsoleTest, StreamsOrdinaryTextAndLineEndsUntilTheFirstClear) {
   listener_.events.clear();
   std::string backAndForth = "\t";
   for (int i = 0; i < 100; ++i) backAndForth += "\x1d\t";
-  console_.WriteText(backAndForth, false);
+  console_.WriteText(backAndForth, kNoLineEnd);
   std::string streamed;
   for (const std::string& event : listener_.events) streamed += event.substr(2);
   EXPECT_EQ(streamed, Repeat(' ', 108));
 
   listener_.events.clear();
   console_.ClearTextWindow();
-  console_.WriteText("quiet\a", true);
+  console_.WriteText("quiet\a", kLineEnd);
   EXPECT_EQ(listener_.events, std::vector<std::string>{"B"});
   EXPECT_EQ(Row(1), "quiet") << "the cells change while not streaming too";
 
   console_.ResumeStreaming();
-  console_.WriteText("loud", true);
+  console_.WriteText("loud", kLineEnd);
   EXPECT_EQ(listener_.events, (std::vector<std::string>{"B", "T:loud", "L"}));
 }
 
@@ -393,9 +393,9 @@ TEST_F(TextConsoleTest, GenerationGrowsWithEveryChangeOfCellsOrCursor) {
     EXPECT_GT(console_.generation(), last) << what;
     last = console_.generation();
   };
-  console_.WriteText("x", false);
+  console_.WriteText("x", kNoLineEnd);
   expectGrown("WriteText");
-  console_.WriteText("", true);
+  console_.WriteText("", kLineEnd);
   expectGrown("line end");
   ASSERT_TRUE(console_.MoveCursor(3, 3));
   expectGrown("MoveCursor");
@@ -403,7 +403,7 @@ TEST_F(TextConsoleTest, GenerationGrowsWithEveryChangeOfCellsOrCursor) {
   expectGrown("SetTextWindow");
   console_.ClearTextWindow();
   expectGrown("ClearTextWindow");
-  console_.WriteText("\x1f", false);
+  console_.WriteText("\x1f", kNoLineEnd);
   expectGrown("cursor byte");
 }
 
