@@ -98,12 +98,15 @@ class EchoBacklog {
 
   /// One line without its line end.
   void AddLine(std::string_view line, EchoShape shape) {
-    pieces_.push_back(Piece{line.data(), line.size(), false, shape});
+    pieces_.push_back(
+        Piece{.data = line.data(), .size = line.size(), .lines = false, .shape = shape});
   }
   /// Whole lines, each ended by CR LF and holding no other CR or LF and nothing that rings or
   /// moves up.
   void AddLines(std::string_view lines) {
-    if (!lines.empty()) pieces_.push_back(Piece{lines.data(), lines.size(), true, EchoShape::kUnknown});
+    if (lines.empty()) return;
+    pieces_.push_back(Piece{
+        .data = lines.data(), .size = lines.size(), .lines = true, .shape = EchoShape::kUnknown});
   }
 
   /// What applying writes, read from the end.
