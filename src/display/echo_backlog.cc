@@ -26,11 +26,15 @@ EchoShape ShapeWithoutBelowBlank(std::string_view line) {
                                                                  : EchoShape::kByRules;
 }
 
-bool FitsOneRow(EchoShape shape) { return shape == EchoShape::kOneRow || shape == EchoShape::kTabbed; }
+bool FitsOneRow(EchoShape shape) {
+  return shape == EchoShape::kOneRow || shape == EchoShape::kTabbed;
+}
 
 }  // namespace
 
-bool RingsOrMovesUp(std::string_view text) { return HasByteBelowBlank(text) && AnyRingsOrMovesUp(text); }
+bool RingsOrMovesUp(std::string_view text) {
+  return HasByteBelowBlank(text) && AnyRingsOrMovesUp(text);
+}
 
 EchoShape FirstShapeOf(std::string_view line) {
   if (!HasByteBelowBlank(line)) return ShapeWithoutBelowBlank(line);
@@ -68,7 +72,8 @@ bool EchoBacklog::Passes(int row, int windowBottom, bool endLine) const {
 }
 
 bool EchoBacklog::ComesBackTo(int row, int column, int top, int bottom) {
-  if (empty() || column != 1 || row != start_.bottom || top != start_.top || bottom != start_.bottom) {
+  if (empty() || column != 1 || row != start_.bottom || top != start_.top ||
+      bottom != start_.bottom) {
     return false;
   }
   if (EndRow() == 0) return false;
@@ -79,7 +84,8 @@ bool EchoBacklog::ComesBackTo(int row, int column, int top, int bottom) {
 int EchoBacklog::EndRow() const {
   // Every line moves the cursor down a row at least, or scrolls on the bottom row, and none
   // moves it up: lines enough to reach the bottom row end there.
-  if (!endsAtBottom_) endsAtBottom_ = HoldsAtLeast(static_cast<std::size_t>(start_.bottom - start_.row));
+  if (!endsAtBottom_)
+    endsAtBottom_ = HoldsAtLeast(static_cast<std::size_t>(start_.bottom - start_.row));
   return endsAtBottom_ ? start_.bottom : 0;
 }
 
@@ -98,7 +104,8 @@ bool EchoBacklog::HoldsAtLeast(std::size_t count) const {
     }
     // Counted only as far as needed: a piece can hold thousands of lines.
     for (const char* at = piece.data; found < count;) {
-      const auto* lf = static_cast<const char*>(std::memchr(at, '\n', piece.size - static_cast<std::size_t>(at - piece.data)));
+      const auto* lf = static_cast<const char*>(
+          std::memchr(at, '\n', piece.size - static_cast<std::size_t>(at - piece.data)));
       if (lf == nullptr) break;
       ++found;
       at = lf + 1;
@@ -119,7 +126,8 @@ void EchoBacklog::VisitBackwards(Visit&& visit) const {
     for (std::size_t end = p.size; end > 0;) {
       const std::size_t lineEnd = end - 2;  // at its CR
       const void* lf = lineEnd == 0 ? nullptr : memrchr(p.data, '\n', lineEnd);
-      const std::size_t start = lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lf) - p.data) + 1;
+      const std::size_t start =
+          lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lf) - p.data) + 1;
       const std::string_view line(p.data + start, lineEnd - start);
       if (!visit(Line{line, QuietShapeOf(line, EchoShape::kUnknown)}, Place{piece, start})) return;
       end = start;

@@ -122,8 +122,8 @@ class EchoBacklog {
   struct Piece {
     const char* data;
     std::size_t size;
-    bool lines;        // whole lines with CR LF; otherwise one line without a line end
-    EchoShape shape;   // of the one line; kUnknown for whole lines
+    bool lines;       // whole lines with CR LF; otherwise one line without a line end
+    EchoShape shape;  // of the one line; kUnknown for whole lines
   };
 
   /// visit(line, place) for each line from the last to the first, while visit gives true.

@@ -1,9 +1,9 @@
 // A text that fits the rest of its row and needs no byte-by-byte rule, nearly every echoed
 // export line, is one piece put into the row: it holds no control byte, or only tabs, which
 // are expanded first while the console does not stream. Any other text is split into pieces
-// around each control byte and goes a row piece at a time. While the console streams, the ordinary bytes
-// of a piece are queued as a view into the caller's text and handed on in one StreamText call,
-// so nothing is copied or allocated.
+// around each control byte and goes a row piece at a time. While the console streams, the ordinary
+// bytes of a piece are queued as a view into the caller's text and handed on in one StreamText
+// call, so nothing is copied or allocated.
 #include "display/text_console.h"
 
 #include <algorithm>
