@@ -15,6 +15,9 @@
 #if defined(__x86_64__) && !defined(KORVELT_PORTABLE_LANES)
 #define KORVELT_AVX2_LANES 1
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace korvelt {
@@ -125,12 +128,24 @@ L::Mask Stops(L::Bytes v) {
 #endif
 #endif
 
+#if defined(KORVELT_AVX2_LANES)
+// glibc's loader has asked the CPU already; __builtin_cpu_supports asks it again, in a
+// constructor before main, and cpuid traps to the hypervisor on a virtual machine.
+bool HasAvx2() {
+#if defined(CPU_FEATURE_ACTIVE)
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
+  return __builtin_cpu_supports("avx2");
+#endif
+}
+#endif
+
 using Scanner = PlainLinesScanner;
 
 template <bool kForEcho>
 Scanner ChooseScanner() {
 #if defined(KORVELT_AVX2_LANES)
-  if (__builtin_cpu_supports("avx2")) return avx2::Scan<kForEcho>;
+  if (HasAvx2()) return avx2::Scan<kForEcho>;
 #endif
 #if defined(KORVELT_SSE2_LANES)
   return sse2::Scan<kForEcho>;
@@ -154,7 +169,7 @@ std::vector<PlainLinesScanner> EveryPlainLinesScanner(bool forEcho) {
   scanners.push_back(forEcho ? sse2::Scan<true> : sse2::Scan<false>);
 #endif
 #if defined(KORVELT_AVX2_LANES)
-  if (__builtin_cpu_supports("avx2")) scanners.push_back(forEcho ? avx2::Scan<true> : avx2::Scan<false>);
+  if (HasAvx2()) scanners.push_back(forEcho ? avx2::Scan<true> : avx2::Scan<false>);
 #endif
   return scanners;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_lanes.h"
+
 namespace korvelt {
 namespace {
 
@@ -47,6 +49,18 @@ void ExpectRun(PlainLinesScanner scan, std::string_view data, const PlainLines& 
 // Random data built from the bytes that matter, in lines long and short enough to cross the
 // 64-byte chunks and the 79-byte pieces, scanned from offsets that are and are not line starts
 // of a buffer with room before and after; every scan must agree with the rules.
+// AVX2 is offered exactly where the processor has it, as the compiler's own test tells it.
+TEST(PlainLinesTest, TheScansOfferedAreThoseOfTheMachine) {
+  std::size_t expected = 1;
+#if defined(KORVELT_SSE2_LANES)
+  ++expected;
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) ++expected;
+#endif
+#endif
+  for (const bool forEcho : {false, true}) EXPECT_EQ(EveryPlainLinesScanner(forEcho).size(), expected);
+}
+
 TEST(PlainLinesTest, EveryScanGivesTheRunOfTheRules) {
   const std::string pieces[] = {"\r\n", "\r", "\n", std::string(1, '\0'), "\xC4", "\xC4\xC4",
                                 "\t", "\x07", "\x1E", "\x0B", "\x1D", "\x0C", "\x1F", "\x1A",
