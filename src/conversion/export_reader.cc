@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/byte_lanes.h"
+#include "conversion/import_record.h"
 #include "conversion/plain_lines.h"
 #include "platform/dos_failure.h"
 #include "platform/signals.h"
@@ -16,22 +17,21 @@
 namespace korvelt {
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
+// The bytes that end or change a line, and the Ctrl-Z that ends the data.
+bool IsLineByte(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
 
-bool IsLineByte(char c) { return c == '\r' || c == '\n' || c == '\0'; }
-
-/// Bit i set when byte i of the 64 at p is CR or below: every CR, LF and NUL, and the few
-/// other control bytes that the caller passes over (one compare instead of three).
+/// Bit i set when byte i of the 64 at p is Ctrl-Z or below: every line byte, and the few
+/// other control bytes that the caller passes over (one compare instead of four).
 [[gnu::always_inline]] inline std::uint64_t LowBytesOf(const char* p) {
-  static_assert('\0' < '\n' && '\n' < '\r');
+  static_assert('\0' < '\n' && '\n' < '\r' && '\r' < kCtrlZ);
   std::uint64_t bits = 0;
   for (std::size_t at = 0; at < 64; at += Lanes::kWidth) {
-    bits |= std::uint64_t{Lanes::Bits(Lanes::AtMost(Lanes::Load(p + at), '\r'))} << at;
+    bits |= std::uint64_t{Lanes::Bits(Lanes::AtMost(Lanes::Load(p + at), kCtrlZ))} << at;
   }
   return bits;
 }
 
-/// The first CR, LF or NUL in [p, end), or end.
+/// The first line byte in [p, end), or end.
 const char* FindLineByte(const char* p, const char* end) {
   while (p < end && !IsLineByte(*p)) ++p;
   return p;
@@ -48,7 +48,12 @@ ExportReader::ExportReader(InputFile file)
 }
 
 bool ExportReader::Fill() {
-  if (next_ < end_) return true;
+  if (next_ < end_) {
+    // Every way through the block stops at a Ctrl-Z without taking it.
+    if (*next_ != kCtrlZ) return true;
+    MeetCtrlZ();
+    return false;
+  }
   if (dataEnded_) return false;
   ThrowIfInterrupted();
   // While the export keeps us waiting the screen stays current, a resize included.
@@ -67,14 +72,15 @@ bool ExportReader::Fill() {
     return false;
   }
   end_ = next_ + count;
+  return Fill();
+}
+
+void ExportReader::MeetCtrlZ() {
   // Nothing after the first Ctrl-Z is data, so nothing after it is ever read.
-  if (const void* ctrlZ = std::memchr(next_, kCtrlZ, count)) {
-    end_ = static_cast<const char*>(ctrlZ);
-    dataEnded_ = true;
-    const auto at = static_cast<std::size_t>(end_ - block_);
-    ctrlZ_ = CtrlZ{blockOffset_ + at, at + 1 < count, true};
-  }
-  return next_ < end_;
+  const auto at = static_cast<std::uint64_t>(next_ - block_);
+  ctrlZ_ = CtrlZ{blockOffset_ + at, next_ + 1 < end_, true};
+  end_ = next_;
+  dataEnded_ = true;
 }
 
 bool ExportReader::Exhausted() { return !Fill(); }

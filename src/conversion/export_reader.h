@@ -38,7 +38,7 @@ class ExportReader {
   std::optional<std::string_view> ReadLine();
 
   /// Consumes the longest run of whole lines ahead in the block that are each ended by CR LF,
-  /// hold no LF or NUL, do not begin with the marker's first byte and hold no '/' at the start
+  /// hold no LF, NUL or Ctrl-Z, do not begin with the marker's first byte and hold no '/' at the start
   /// of one of their 79-byte pieces (bytes 0, 79, 158, ... of the line), and gives their bytes
   /// with the terminators: exactly what writing them line by line would give. forEcho: they
   /// hold no byte either that rings the bell or moves the cursor up. Possibly empty; what it
@@ -71,12 +71,15 @@ class ExportReader {
   void Close() { file_.Close(); }
 
  private:
-  /// Makes at least one byte available unless the data have ended; false at the end.
+  /// Makes at least one byte available unless the data have ended; false at the end. The
+  /// data end at a Ctrl-Z only when it is the next byte: the ways through a block stop at it.
   bool Fill();
+  /// The Ctrl-Z at next_ ends the data.
+  void MeetCtrlZ();
   std::string_view ReadSlowly();
   void Append(const char* from, const char* to);
   [[noreturn]] void FailLineTooLong() const;
-  /// The next stop (CR, LF, NUL or the end of the block) at or after next_.
+  /// The next stop (CR, LF, NUL, Ctrl-Z or the end of the block) at or after next_.
   const char* NextStop();
   /// Moves next_ to after, dropping the stops before it.
   void ConsumeTo(const char* after);
@@ -87,8 +90,8 @@ class ExportReader {
   }
 
   // The block is scanned ahead 64 bytes at a time for the bytes that can end or change a line
-  // (CR, LF, NUL); stops_ has a bit for each of them in the chunk at chunk_, and for every
-  // byte past the data, so that the common line costs one bit search.
+  // or the data (CR, LF, NUL, Ctrl-Z); stops_ has a bit for each of them in the chunk at
+  // chunk_, and for every byte past the block, so that the common line costs one bit search.
   static constexpr std::ptrdiff_t kChunk = 64;
 
   InputFile file_;

@@ -8,6 +8,8 @@
 namespace korvelt {
 
 inline constexpr std::string_view kAreaMarker = "\xC4 Area:";
+/// Ctrl-Z: the export's data end at the first one.
+inline constexpr char kCtrlZ = 0x1A;
 inline constexpr std::string_view kBatchSbPrefix = "SB dignet";
 inline constexpr std::string_view kSingleFileSbPrefix = "SB dignet ";
 inline constexpr std::string_view kEndLine = "/EX";

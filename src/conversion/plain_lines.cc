@@ -51,11 +51,13 @@ std::uint64_t FirstPieceStartSlash(const char* p, std::uint64_t slashes, std::ui
   return 0;
 }
 
-// NUL and, for the echo, the bytes that ring the bell or move the cursor up.
+// NUL, the Ctrl-Z that ends the data, and for the echo the bytes that ring the bell or move
+// the cursor up.
 template <typename L, bool kForEcho>
 typename L::Mask LaneStops(typename L::Bytes v) {
-  if constexpr (kForEcho) return L::Equal(v, 0) | InSet<L>(v, kRingsOrMovesUp);
-  return L::Equal(v, 0);
+  const typename L::Mask stops = L::Equal(v, 0) | L::Equal(v, kCtrlZ);
+  if constexpr (kForEcho) return stops | InSet<L>(v, kRingsOrMovesUp);
+  return stops;
 }
 
 namespace portable {
@@ -100,10 +102,13 @@ constexpr std::array<char, 16> kEchoStopByNibble = [] {
   std::array<char, 16> table;
   table.fill('\xFF');
   table[0] = 0x00;
-  for (int byte = 1; byte < 0x100; ++byte) {
-    if (!kRingsOrMovesUp.Contains(static_cast<std::uint8_t>(byte))) continue;
+  const auto add = [&table](int byte) {
     if (byte >= 0x80 || table[byte & 0x0F] != '\xFF') throw "not one stop per low nibble below 0x80";
     table[byte & 0x0F] = static_cast<char>(byte);
+  };
+  add(kCtrlZ);
+  for (int byte = 1; byte < 0x100; ++byte) {
+    if (kRingsOrMovesUp.Contains(static_cast<std::uint8_t>(byte))) add(byte);
   }
   return table;
 }();
@@ -117,7 +122,7 @@ L::Mask Stops(L::Bytes v) {
         t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12], t[13], t[14], t[15]);
     return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(byNibble, v), v);
   }
-  return L::Equal(v, 0);
+  return L::Equal(v, 0) | L::Equal(v, kCtrlZ);
 }
 #include "conversion/plain_lines_scan.inc"
 }  // namespace avx2

@@ -1,9 +1,10 @@
 // The scan behind the bulk copy of body lines: how far from a line start the export holds
-// nothing but whole lines that pass as they stand, each ended by CR LF, none holding another CR,
-// an LF or a NUL, none beginning with the marker's first byte, none over the longest line, and
-// none with '/' where the BBS may read a command (the start of one of its 79-byte pieces). Such
-// bytes are the import file's bytes already, and nothing in them needs a closer look. The scan
-// works 64 bytes at a time, without a branch per line; a '/' costs a look at where it stands.
+// nothing but whole lines that pass as they stand, each ended by CR LF, none holding another
+// CR, an LF, a NUL or a Ctrl-Z, none beginning with the marker's first byte, none over the
+// longest line, and none with '/' where the BBS may read a command (the start of one of its
+// 79-byte pieces). Such bytes are the import file's bytes already, and nothing in them needs a
+// closer look. The scan works 64 bytes at a time, without a branch per line; a '/' costs a
+// look at where it stands.
 #pragma once
 
 #include <cstddef>

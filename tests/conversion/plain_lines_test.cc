@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kAwkward = "\x07\x0B\x0C\x1D\x1E";
 
 // The rules one line at a time: from a line start, whole lines ended by CR LF with no other CR,
-// no LF or NUL, not beginning with 0xC4, without '/' at byte 0, 79, 158, ... of the line, at
+// no LF, NUL or Ctrl-Z, not beginning with 0xC4, without '/' at byte 0, 79, 158, ... of the line, at
 // most maxLineLength bytes, and for the echo none of the bytes it cannot take.
 PlainLines ReferenceRun(std::string_view data, std::size_t maxLineLength, bool forEcho) {
   std::size_t lineStart = 0;
@@ -25,7 +25,7 @@ PlainLines ReferenceRun(std::string_view data, std::size_t maxLineLength, bool f
     if (cr == std::string_view::npos || cr + 1 >= data.size() || data[cr + 1] != '\n') return run;
     const std::string_view line = data.substr(lineStart, cr - lineStart);
     if (line.size() > maxLineLength || line.starts_with('\xC4') ||
-        line.find_first_of(std::string_view("\n\0", 2)) != std::string_view::npos ||
+        line.find_first_of(std::string_view("\n\0\x1A", 3)) != std::string_view::npos ||
         (forEcho && line.find_first_of(kAwkward) != std::string_view::npos)) {
       return run;
     }
