@@ -194,9 +194,13 @@ class MessageComposer {
       case LineKind::kBox:
         AppendBoxEdge(random_.Between(20, kMaxLine));
         break;
-      case LineKind::kRule:
-        line_.assign(random_.Between(20, kMaxLine), random_.Pick(kRuleBytes));
+      case LineKind::kRule: {
+        // One draw after the other: as two arguments of one call their order would be the
+        // compiler's choice.
+        const std::size_t length = random_.Between(20, kMaxLine);
+        line_.assign(length, random_.Pick(kRuleBytes));
         break;
+      }
       case LineKind::kElements:
         AppendElementLine();
         break;

@@ -120,6 +120,22 @@ TEST(GenerateExport, SameSeedGivesSameBytesAndAnotherSeedOthers) {
   EXPECT_NE(Generate(200000, 8), first);
 }
 
+// The bytes for a seed are fixed for good, whatever compiler or machine builds the generator:
+// benchmark figures and files compared across machines rest on it.
+TEST(GenerateExport, SeedGivesTheSameBytesOnEveryCompilerAndMachine) {
+  struct Case {
+    std::uint64_t size, seed, fnv1a;
+  };
+  const Case cases[] = {{65536, 1, 0xbcae66b87808f40cull}, {20000, 42, 0xc96509c4c9a3383dull}};
+  for (const Case& c : cases) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char byte : Generate(c.size, c.seed)) {
+      hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3ull;
+    }
+    EXPECT_EQ(hash, c.fnv1a) << "size " << c.size << ", seed " << c.seed;
+  }
+}
+
 TEST(GenerateExport, BodiesCarryCodePage437BytesAndTabs) {
   const std::string data = Generate(1 << 20, 1);
   std::size_t accented = 0, boxDrawing = 0, tabs = 0, bodyLines = 0;

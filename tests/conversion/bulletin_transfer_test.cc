@@ -262,7 +262,12 @@ TEST(BulletinTransferTest, EchoKeptBackGivesTheScreenOfAnEchoLineByLine) {
     while (bytes.size() < 3 * ExportReader::kBlockSize + next(1000)) {
       bytes += kMarker + "\r\n" + kHeaders + "Subject:Title " + std::to_string(next(1000)) + "\r\nsep\r\n";
       for (auto lines = next(round < 2 ? 40 : 4); lines > 0; --lines) {
-        bytes += next(30) == 0 ? odd[next(std::size(odd))] : std::string(next(81), static_cast<char>('a' + next(26)));
+        if (next(30) == 0) {
+          bytes += odd[next(std::size(odd))];
+        } else {
+          const auto length = next(81);  // drawn before the letter, whatever the compiler's order
+          bytes += std::string(length, static_cast<char>('a' + next(26)));
+        }
         bytes += "\r\n";
       }
     }

@@ -53,7 +53,10 @@ class Random {
     }
     return text;
   }
-  std::string PlainLine() { return std::string(Below(81), static_cast<char>('a' + Below(26))); }
+  std::string PlainLine() {
+    const auto length = Below(81);  // drawn before the letter, whatever the compiler's order
+    return std::string(length, static_cast<char>('a' + Below(26)));
+  }
 
  private:
   std::uint64_t seed_;
