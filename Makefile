@@ -56,6 +56,18 @@ test-portable:
 	cmake --build $(PORTABLE_BUILD) -j$(JOBS)
 	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j$(JOBS)
 
+# The whole test suite built for 64-bit and 32-bit ARM with Debian's cross compilers and run
+# under qemu-user (packages g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest).
+CROSS_ARCHS ?= aarch64 armhf
+
+cross-test: $(addprefix cross-test-,$(CROSS_ARCHS))
+
+cross-test-%:
+	cmake -S . -B build-cross-$* -DCMAKE_TOOLCHAIN_FILE=cross/$*.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DKORVELT_TESTS=ON -DKORVELT_GTEST_SOURCE=/usr/src/googletest
+	cmake --build build-cross-$* -j$(JOBS)
+	ctest --test-dir build-cross-$* --output-on-failure -j$(JOBS)
+
 bench: build
 	cmake --build $(BUILD) -j$(JOBS)
 	bench/run

@@ -3,15 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVELT_HEAP_COUNTED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVELT_HEAP_COUNTED 1
-#endif
-#endif
+#include "support/sanitizers.h"
 
-#if defined(KORVELT_HEAP_COUNTED)
+#if defined(KORVELT_ADDRESS_SANITIZER)
 // From the AddressSanitizer runtime; declared here because g++ ships no header for it.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -25,7 +19,7 @@ void CheckFailed(const char* what) {
 }
 
 std::optional<std::size_t> HeapInUse() {
-#if defined(KORVELT_HEAP_COUNTED)
+#if defined(KORVELT_ADDRESS_SANITIZER)
   return __sanitizer_get_current_allocated_bytes();
 #else
   return std::nullopt;

@@ -33,7 +33,10 @@ const std::string kThreeBulletins = Bulletin("First", {"body 1a", "body 1b"}) +
 
 /// Row 3: the bulletin number from column 1, the display name in columns 69-80.
 std::string StatusRow(int bulletin, const std::string& displayName) {
-  std::string row = "Bulletinnr: " + std::to_string(bulletin) + " ";
+  // Appended piece by piece: g++ 12 on 32-bit ARM sees an overlap in "literal" + string.
+  std::string row = "Bulletinnr: ";
+  row += std::to_string(bulletin);
+  row += ' ';
   row.resize(68, ' ');
   return row + displayName;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/dos_drive.h"
 #include "platform/dos_failure.h"
+#include "support/sanitizers.h"
 #include "support/temp_drive.h"
 
 namespace korvelt {
@@ -178,7 +179,7 @@ TEST_F(OutputFileTest, NothingIsWrittenAfterAFailedWrite) {
   }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's own memory does not fit such a limit
+#if !defined(KORVELT_ADDRESS_SANITIZER)  // the sanitizer's own memory does not fit such a limit
 // Runs in a child process: an address-space limit a little above what the process uses leaves
 // room for the second buffer but none for a thread's stack, so no writer thread can start.
 // Exits with 0 when every byte still reached the file in order.
