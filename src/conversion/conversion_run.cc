@@ -39,8 +39,8 @@ std::string FileNumberText(int fileNumber) {
 }
 
 ConversionRun::ConversionRun(const RunSettings& settings, const DosDrive& drive,
-                             TextConsole& console, ScreenOutput& screen,
-                             Diagnostics& diagnostics, std::function<void()> waitForKey)
+                             TextConsole& console, ScreenOutput& screen, Diagnostics& diagnostics,
+                             std::function<void()> waitForKey)
     : settings_(settings),
       drive_(drive),
       console_(console),
@@ -113,10 +113,10 @@ int ConversionRun::Check() {
     return kFailedRunStatus;
   }
   const std::uint64_t bulletins = warnings_.bulletins();
-  diagnostics_.Write("korvelt: " + std::to_string(bulletins) +
-                     (bulletins == 1 ? " bulletin in " : " bulletins in ") +
-                     DosDrive::DisplayPath(kExportPath) + "; " + std::to_string(warnings_.affected()) +
-                     " would not reach the BBS as they stand");
+  diagnostics_.Write(
+      "korvelt: " + std::to_string(bulletins) +
+      (bulletins == 1 ? " bulletin in " : " bulletins in ") + DosDrive::DisplayPath(kExportPath) +
+      "; " + std::to_string(warnings_.affected()) + " would not reach the BBS as they stand");
   return warnings_.any() ? kCheckWarnedStatus : kNormalEndStatus;
 }
 
@@ -224,8 +224,10 @@ int ConversionRun::ReportFatal(const DosFailure& failure) {
   if (runFailure_) NameFailure(*runFailure_);
   if (step_ == Step::kClosingFiles) NameFailure(failure);
   diagnostics_.Write(FailureLine(failure, drive_.rootIsDefault()));
-  const FailureSite site = step_ == Step::kListing ? FailureSite::kListing : FailureSite::kClosingFiles;
-  const int status = FatalErrorReport(console_, screen_, failure.text(), site, waitForKey_, diagnostics_);
+  const FailureSite site =
+      step_ == Step::kListing ? FailureSite::kListing : FailureSite::kClosingFiles;
+  const int status =
+      FatalErrorReport(console_, screen_, failure.text(), site, waitForKey_, diagnostics_);
   return runFailure_ ? kFailedRunStatus : status;
 }
 

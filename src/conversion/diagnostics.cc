@@ -27,7 +27,8 @@ void Diagnostics::Write(std::string_view line) {
 std::vector<std::string> Diagnostics::TakeHeld() {
   std::vector<std::string> lines = std::exchange(held_, {});
   if (dropped_ > 0) {
-    lines.push_back("korvelt: " + std::to_string(dropped_) + " more lines for standard error were dropped");
+    lines.push_back("korvelt: " + std::to_string(dropped_) +
+                    " more lines for standard error were dropped");
   }
   heldBytes_ = 0;
   dropped_ = 0;

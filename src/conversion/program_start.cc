@@ -77,14 +77,16 @@ int ProgramStart(int argc, const char* const* argv) {
     case ProgramRequest::Kind::kHelp:
       return WithOutputChecked(kHelpStatus, Print(kEnglishHelp), diagnostics);
     case ProgramRequest::Kind::kVersion:
-      return WithOutputChecked(0, Print(std::string("korvelt ") + KORVELT_VERSION + "\n"), diagnostics);
+      return WithOutputChecked(0, Print(std::string("korvelt ") + KORVELT_VERSION + "\n"),
+                               diagnostics);
     case ProgramRequest::Kind::kRead:
       break;
   }
   TextConsole console;
   // A check shows no display: the console takes at most the report of a fatal error.
   const std::unique_ptr<ScreenOutput> screen =
-      request.check ? std::make_unique<PlainScreen>(STDOUT_FILENO, console) : ChooseScreenOutput(console);
+      request.check ? std::make_unique<PlainScreen>(STDOUT_FILENO, console)
+                    : ChooseScreenOutput(console);
   console.SetListener(screen.get());
   // Lines for standard error would land on the display: they wait for its end.
   if (screen->ShowsEchoedLines() && SameTerminal(STDOUT_FILENO, STDERR_FILENO)) {

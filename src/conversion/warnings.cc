@@ -37,12 +37,14 @@ std::string CallSignWarning(const RunSettings& settings) {
   const std::string& call = settings.callSign;
   const std::string prefix = "call sign \"" + call + "\": ";
   if (!settings.callSignGiven) {
-    return prefix + "no /CALL was given; every bulletin of this run goes out from NOCALL; give "
-                    "your call with /CALL <call>";
+    return prefix +
+           "no /CALL was given; every bulletin of this run goes out from NOCALL; give "
+           "your call with /CALL <call>";
   }
   if (call.empty()) {
-    return prefix + "nothing stands after /CALL; the BBS refuses every bulletin of this run; give "
-                    "your call with /CALL <call>";
+    return prefix +
+           "nothing stands after /CALL; the BBS refuses every bulletin of this run; give "
+           "your call with /CALL <call>";
   }
   const std::string refused = RefusedBytes(call);
   if (call.find(' ') != std::string::npos) {
@@ -50,15 +52,17 @@ std::string CallSignWarning(const RunSettings& settings) {
     return prefix + "it holds " + refused +
            ", since /CALL takes the six characters after it whatever they are; the BBS refuses "
            "every bulletin of this run; for a call shorter than six characters put /CALL last on "
-           "the line: ... /CALL " + word;
+           "the line: ... /CALL " +
+           word;
   }
   if (!refused.empty()) {
     return prefix + "it holds " + refused +
            ", which the BBS refuses in a sender; the BBS refuses every bulletin of this run";
   }
   if (settings.callSignCut && call.size() == kLongestCallSign) {
-    return prefix + "cut from a longer word after /CALL, which takes six characters; every "
-                    "bulletin of this run goes out from another station's call";
+    return prefix +
+           "cut from a longer word after /CALL, which takes six characters; every "
+           "bulletin of this run goes out from another station's call";
   }
   return {};
 }
@@ -96,7 +100,8 @@ void Warnings::CheckBodyLine(std::string_view bodyLine, std::uint64_t line) {
 
 void Warnings::SearchedLine(std::string_view searched, bool markerLine) {
   if (!sawLineFeed_ && searched.find('\n') != std::string_view::npos) sawLineFeed_ = true;
-  if (!sawUtf8Marker_ && searched.find(kUtf8Marker) != std::string_view::npos) sawUtf8Marker_ = true;
+  if (!sawUtf8Marker_ && searched.find(kUtf8Marker) != std::string_view::npos)
+    sawUtf8Marker_ = true;
   if (!markerLine) {
     ++linesBefore_;
     return;
@@ -137,8 +142,8 @@ void Warnings::Warn(Kind kind, std::uint64_t line, std::string_view what) {
 }
 
 void Warnings::WriteLine(std::uint64_t line, std::uint64_t bulletin, std::string_view what) {
-  std::string text = "korvelt: " + exportPath_ + ":" + std::to_string(line) + ": warning: bulletin " +
-                     std::to_string(bulletin) + ": ";
+  std::string text = "korvelt: " + exportPath_ + ":" + std::to_string(line) +
+                     ": warning: bulletin " + std::to_string(bulletin) + ": ";
   out_.Write(text.append(what));
 }
 
@@ -152,9 +157,8 @@ void Warnings::Finish(const ExportReader& reader, bool dataEnded) {
   if (dataEnded && reader.ctrlZ()) {
     const ExportReader::CtrlZ& ctrlZ = *reader.ctrlZ();
     const InputFile& file = reader.file();
-    const std::uint64_t after = file.isRegularFile() && file.size() > ctrlZ.offset
-                                    ? file.size() - ctrlZ.offset - 1
-                                    : 0;
+    const std::uint64_t after =
+        file.isRegularFile() && file.size() > ctrlZ.offset ? file.size() - ctrlZ.offset - 1 : 0;
     if (after > 0 || (!file.isRegularFile() && ctrlZ.bytesFollowed)) {
       const std::uint64_t line = reader.lineNumber() + (ctrlZ.atLineStart ? 1 : 0);
       std::string what = "a Ctrl-Z ends the export's data here; ";
@@ -171,15 +175,19 @@ void Warnings::Finish(const ExportReader& reader, bool dataEnded) {
   if (dataEnded && bulletins_ == 0 && reader.lineNumber() > 0) {
     std::string cause;
     if (sawUtf8Marker_) {
-      cause = "it holds the marker line in UTF-8 (\"\xE2\x94\x80 Area:\"): the export was re-encoded, and "
-              "must stay in code page 437";
+      cause =
+          "it holds the marker line in UTF-8 (\"\xE2\x94\x80 Area:\"): the export was re-encoded, "
+          "and "
+          "must stay in code page 437";
     } else if (sawLineFeed_) {
       cause = "its lines end in LF alone: the export must keep its CR LF line ends";
     } else {
-      cause = "no line starts with the marker \"\xE2\x94\x80 Area:\" (the byte 0xC4, a blank, \"Area:\")";
+      cause =
+          "no line starts with the marker \"\xE2\x94\x80 Area:\" (the byte 0xC4, a blank, "
+          "\"Area:\")";
     }
-    WriteGeneral("no bulletin found in " + Count(reader.lineNumber(), "line", "lines") + ": " + cause +
-                 "; the import file holds only \"/EX\" records");
+    WriteGeneral("no bulletin found in " + Count(reader.lineNumber(), "line", "lines") + ": " +
+                 cause + "; the import file holds only \"/EX\" records");
   }
   if (reader.nulsDropped() > 0) {
     WriteGeneral(Count(reader.nulsDropped(), "NUL byte was", "NUL bytes were") +

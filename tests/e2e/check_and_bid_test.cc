@@ -29,8 +29,9 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     struct stat status;
     lstat(entry.path().c_str(), &status);
-    std::string state = std::to_string(status.st_mode) + " " + std::to_string(status.st_mtim.tv_sec) +
-                        "." + std::to_string(status.st_mtim.tv_nsec) + " ";
+    std::string state = std::to_string(status.st_mode) + " " +
+                        std::to_string(status.st_mtim.tv_sec) + "." +
+                        std::to_string(status.st_mtim.tv_nsec) + " ";
     if (entry.is_regular_file()) state += ReadFile(entry.path());
     entries[std::filesystem::relative(entry.path(), root).string()] = state;
   }
@@ -56,14 +57,25 @@ TEST(CheckTest, JudgesWithoutTouchingTheDrive) {
     int status;
     std::string lastError;
   } cases[] = {
-      {"clean", {"--check", "/CALL PA3GVR"}, Bulletin("One", {"a"}) + Bulletin("Two", {"b"}), 0,
+      {"clean",
+       {"--check", "/CALL PA3GVR"},
+       Bulletin("One", {"a"}) + Bulletin("Two", {"b"}),
+       0,
        "korvelt: 2 bulletins in \\TEMP\\IMPORT; 0 would not reach the BBS as they stand\n"},
-      {"one hazard", {"/CALL PA3GVR", "--check"}, Bulletin("One", {"/ex"}) + Bulletin("Two", {"b"}), 3,
+      {"one hazard",
+       {"/CALL PA3GVR", "--check"},
+       Bulletin("One", {"/ex"}) + Bulletin("Two", {"b"}),
+       3,
        "korvelt: 2 bulletins in \\TEMP\\IMPORT; 1 would not reach the BBS as they stand\n"},
-      {"the call sign", {"--check", "--bid"}, Bulletin("One", {"a"}), 3,
+      {"the call sign",
+       {"--check", "--bid"},
+       Bulletin("One", {"a"}),
+       3,
        "korvelt: 1 bulletin in \\TEMP\\IMPORT; 1 would not reach the BBS as they stand\n"},
-      {"batch mode reads it all the same", {"--check", "/CALL PA3GVR /B .5"},
-       Bulletin("One", {"a"}) + Bulletin(std::string(61, 'T'), {"b"}), 3,
+      {"batch mode reads it all the same",
+       {"--check", "/CALL PA3GVR /B .5"},
+       Bulletin("One", {"a"}) + Bulletin(std::string(61, 'T'), {"b"}),
+       3,
        "korvelt: 2 bulletins in \\TEMP\\IMPORT; 1 would not reach the BBS as they stand\n"},
   };
   for (const auto& c : cases) {
@@ -84,8 +96,9 @@ TEST(CheckTest, JudgesWithoutTouchingTheDrive) {
   const auto missing = testing::RunProgram({empty.root(), {}, {"--check", "/CALL PA3GVR"}, {}});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.output, "");
-  EXPECT_EQ(missing.errors, "korvelt: " + (empty / "TEMP/import").string() +
-                                ": No such file or directory (File not found opening \\TEMP\\IMPORT)\n");
+  EXPECT_EQ(missing.errors,
+            "korvelt: " + (empty / "TEMP/import").string() +
+                ": No such file or directory (File not found opening \\TEMP\\IMPORT)\n");
   EXPECT_TRUE(std::filesystem::is_empty(empty / "TEMP"));
 }
 
@@ -95,7 +108,8 @@ TEST(BidTest, TheSameBulletinGetsTheSameBid) {
   for (int run = 0; run < 2; ++run) {
     testing::TempDrive drive;
     WriteFile(drive / "TEMP/IMPORT", sample);
-    const auto result = testing::RunProgram({drive.root(), {}, {"--bid", "/CALL PA3GVR /B 05"}, {}});
+    const auto result =
+        testing::RunProgram({drive.root(), {}, {"--bid", "/CALL PA3GVR /B 05"}, {}});
     EXPECT_EQ(result.status, 0);
     const auto lines = SbLines(ReadFile(drive / "TEMP/IMPORT01.FBB"));
     ASSERT_GE(lines.size(), 2u);
@@ -110,19 +124,18 @@ TEST(BidTest, TheSameBulletinGetsTheSameBid) {
 TEST(BidTest, EachLineOfTheHeaderCountsAndTheBodyDoesNot) {
   const std::string marker = testing::kMarker;
   const auto message = [&](const std::string& markerLine, const std::string& number,
-                           const std::string& from, const std::string& to, const std::string& subject,
-                           const std::string& body) {
+                           const std::string& from, const std::string& to,
+                           const std::string& subject, const std::string& body) {
     return markerLine + "\r\n  Msg#: " + number + "\r\n  From: " + from + "\r\n    To: " + to +
            "\r\n  Subj: " + subject + "\r\n\xC4\xC4\xC4\r\n" + body + "\r\n";
   };
-  const std::string exportBytes =
-      message(marker, "1", "PA3GVR", "ALL", "Net", "a") +
-      message(marker + "X", "1", "PA3GVR", "ALL", "Net", "a") +
-      message(marker, "2", "PA3GVR", "ALL", "Net", "a") +
-      message(marker, "1", "PE1RAH", "ALL", "Net", "a") +
-      message(marker, "1", "PA3GVR", "DX", "Net", "a") +
-      message(marker, "1", "PA3GVR", "ALL", "Net!", "a") +
-      message(marker, "1", "PA3GVR", "ALL", "Net", "another body");
+  const std::string exportBytes = message(marker, "1", "PA3GVR", "ALL", "Net", "a") +
+                                  message(marker + "X", "1", "PA3GVR", "ALL", "Net", "a") +
+                                  message(marker, "2", "PA3GVR", "ALL", "Net", "a") +
+                                  message(marker, "1", "PE1RAH", "ALL", "Net", "a") +
+                                  message(marker, "1", "PA3GVR", "DX", "Net", "a") +
+                                  message(marker, "1", "PA3GVR", "ALL", "Net!", "a") +
+                                  message(marker, "1", "PA3GVR", "ALL", "Net", "another body");
   testing::TempDrive drive;
   WriteFile(drive / "TEMP/IMPORT", exportBytes);
   const auto result = testing::RunProgram({drive.root(), {}, {"/CALL PA3GVR", "--bid"}, {}});
@@ -133,7 +146,8 @@ TEST(BidTest, EachLineOfTheHeaderCountsAndTheBodyDoesNot) {
   for (const auto& line : lines) {
     const std::string bid = line.substr(line.find(" $") + 2);
     EXPECT_EQ(bid.size(), 12u) << line;
-    EXPECT_EQ(bid.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << line;
+    EXPECT_EQ(bid.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos)
+        << line;
     bids.insert(bid);
   }
   EXPECT_EQ(bids.size(), 6u);  // all but the last, whose header is the first one's

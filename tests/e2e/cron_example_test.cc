@@ -34,7 +34,8 @@ int RunScript(const testing::TempDrive& home, std::string& output) {
 TEST(CronExampleTest, TheReadmeShowsTheScriptAsItIs) {
   std::string indented;
   const std::string script = ReadFile(kScript);
-  for (std::size_t at = 0, next; (next = script.find('\n', at)) != std::string::npos; at = next + 1) {
+  for (std::size_t at = 0, next; (next = script.find('\n', at)) != std::string::npos;
+       at = next + 1) {
     const std::string line = script.substr(at, next - at);
     indented += line.empty() ? "\n" : "    " + line + "\n";
   }
@@ -50,7 +51,8 @@ TEST(CronExampleTest, HandsTheExportToTheBbsOnce) {
   ASSERT_EQ(RunScript(home, output), 0) << output;
   EXPECT_EQ(output, "");
   const std::string mail = ReadFile(home / "mail.in");
-  ASSERT_TRUE(mail.starts_with("earlier\r\nSB dignet  @ NLD < PA3GVR $0PLJEUSB3B4Q\r\n")) << mail.substr(0, 200);
+  ASSERT_TRUE(mail.starts_with("earlier\r\nSB dignet  @ NLD < PA3GVR $0PLJEUSB3B4Q\r\n"))
+      << mail.substr(0, 200);
   EXPECT_FALSE(std::filesystem::exists(home / "bluewave/export.txt"));
   EXPECT_TRUE(std::filesystem::is_empty(home / "korvelt/TEMP"));
 
@@ -61,7 +63,8 @@ TEST(CronExampleTest, HandsTheExportToTheBbsOnce) {
   // A run that fails keeps the export for the sysop, and says so.
   WriteFile(home / "bluewave/export.txt", std::string(40000, 'x'));
   EXPECT_EQ(RunScript(home, output), 1);
-  EXPECT_NE(output.find("korvelt-to-fbb: korvelt ended with status 1"), std::string::npos) << output;
+  EXPECT_NE(output.find("korvelt-to-fbb: korvelt ended with status 1"), std::string::npos)
+      << output;
   EXPECT_TRUE(std::filesystem::exists(home / "korvelt/TEMP/IMPORT"));
   EXPECT_EQ(ReadFile(home / "mail.in"), mail);
 }

@@ -35,11 +35,13 @@ TEST(FailureLinesTest, AnOutputThatTakesNothingIsAFailure) {
       const std::string what = o.reason + (arguments.empty() ? "" : " " + arguments[0]);
       EXPECT_EQ(result.status, 1) << what;
       const std::string call = arguments.empty() ? testing::kNoCallWarning : "";
-      EXPECT_EQ(result.errors, call + "korvelt: standard output: " + o.reason + " (the output is incomplete)\n")
+      EXPECT_EQ(result.errors,
+                call + "korvelt: standard output: " + o.reason + " (the output is incomplete)\n")
           << what;
       // The conversion itself is not cut short by its screen.
       if (arguments.empty()) {
-        EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"), "SB dignet  @ NLD < NOCALL\r\nOne\r\na\r\n/EX\r\n");
+        EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"),
+                  "SB dignet  @ NLD < NOCALL\r\nOne\r\na\r\n/EX\r\n");
       }
     }
   }
@@ -53,11 +55,13 @@ TEST(FailureLinesTest, TheDefaultDriveIsNamed) {
   testing::TempDrive cwd;
   const auto result = testing::RunProgram({{}, cwd.root(), {}, {}});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, testing::kNoCallWarning +
-            "korvelt: /temp: No such file or directory (Path not found opening \\TEMP\\IMPORT) "
-            "(KORVELT_DRIVE is not set: the drive is /)\n"
-            "korvelt: /temp: No such file or directory (File not found searching \\TEMP\\*.FBB) "
-            "(KORVELT_DRIVE is not set: the drive is /)\n");
+  EXPECT_EQ(
+      result.errors,
+      testing::kNoCallWarning +
+          "korvelt: /temp: No such file or directory (Path not found opening \\TEMP\\IMPORT) "
+          "(KORVELT_DRIVE is not set: the drive is /)\n"
+          "korvelt: /temp: No such file or directory (File not found searching \\TEMP\\*.FBB) "
+          "(KORVELT_DRIVE is not set: the drive is /)\n");
 }
 
 }  // namespace

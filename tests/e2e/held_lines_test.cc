@@ -21,9 +21,10 @@ using testing::WriteFile;
 // Runs korvelt on the pane with both output streams on it, then leaves the status in a file.
 bool StartOnPane(testing::TmuxTerminal& terminal, const testing::TempDrive& drive) {
   const std::string root = drive.root().string();
-  WriteFile(drive / "script", "cd '" + root + "' && KORVELT_DRIVE='" + root + "' '" KORVELT_BINARY
-                              "'\necho $? >'" + root + "/status.part' && mv '" + root +
-                              "/status.part' '" + root + "/status'\nexec sleep 600\n");
+  WriteFile(drive / "script", "cd '" + root + "' && KORVELT_DRIVE='" + root +
+                                  "' '" KORVELT_BINARY "'\necho $? >'" + root +
+                                  "/status.part' && mv '" + root + "/status.part' '" + root +
+                                  "/status'\nexec sleep 600\n");
   return terminal.Start(drive / "script");
 }
 
