@@ -26,30 +26,20 @@ namespace {
 constexpr std::ptrdiff_t kChunk = 64;
 constexpr auto kMarkerByte = static_cast<std::uint8_t>(kAreaMarker[0]);
 
-// rare: what breaks a run wherever it stands, NUL (for the echo, also the bytes it cannot take
-// in a run) and the marker's first byte right after an LF. The byte before the chunk must be
-// readable; at the start of a scan it may be anything, so the start is checked on its own.
-// slash: every '/', which breaks a run only at the start of a piece of its line.
+// rare: what breaks a run wherever it stands, NUL and Ctrl-Z (for the echo, also the bytes it
+// cannot take in a run), and the marker's first byte or '/' right after an LF. The byte before
+// the chunk must be readable; at the start of a scan it may be anything, so the start is
+// checked on its own.
 struct ChunkMasks {
-  std::uint64_t cr, lf, rare, slash;
+  std::uint64_t cr, lf, rare;
 };
 
 std::uint64_t BitsBelow(std::ptrdiff_t count) {
   return count >= kChunk ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
 
-// The bit of the first slash in the chunk at p that starts a piece of its line, or 0. A line
-// starts after an LF of the chunk, or before the chunk at openLine.
-std::uint64_t FirstPieceStartSlash(const char* p, std::uint64_t slashes, std::uint64_t lf,
-                                   const char* openLine) {
-  for (; slashes != 0; slashes &= slashes - 1) {
-    const int at = std::countr_zero(slashes);
-    const std::uint64_t lfBefore = lf & BitsBelow(at);
-    const char* line = lfBefore != 0 ? p + (kChunk - std::countl_zero(lfBefore)) : openLine;
-    if (static_cast<std::size_t>(p + at - line) % kBbsPieceLength == 0) return slashes & -slashes;
-  }
-  return 0;
-}
+constexpr auto kPiece = static_cast<std::ptrdiff_t>(kBbsPieceLength);
+static_assert(kPiece > kChunk, "a chunk holds at most one later piece start of a line");
 
 // NUL, the Ctrl-Z that ends the data, and for the echo the bytes that ring the bell or move
 // the cursor up.

@@ -36,10 +36,11 @@ PlainLines ReferenceRun(std::string_view data, std::size_t maxLineLength, bool f
   }
 }
 
+// byteBefore: the byte before the start, which the scan reads and must not take for a line end.
 void ExpectRun(PlainLinesScanner scan, std::string_view data, const PlainLines& expected,
-               const std::string& where) {
+               const std::string& where, char byteBefore = '\n') {
   // Room before the start (the scan looks one byte back) and 65 bytes after the end.
-  const std::string buffer = std::string(64, 'b') + std::string(data) + std::string(65, '\n');
+  const std::string buffer = std::string(64, byteBefore) + std::string(data) + std::string(65, '\n');
   const char* start = buffer.data() + 64;
   const PlainLines run = scan(start, start + data.size(), 32767);
   ASSERT_EQ(run.end - start, expected.end - data.data()) << where;
@@ -82,10 +83,12 @@ TEST(PlainLinesTest, EveryScanGivesTheRunOfTheRules) {
         data += pick < 35 ? pieces[0] : pick < 90 ? pieces[kRarePieces + next(4)] : pieces[next(kRarePieces)];
       }
       const PlainLines expected = ReferenceRun(data, 32767, forEcho);
+      const char byteBefore = round % 3 == 0 ? '\r' : static_cast<char>(next(256));
       for (std::size_t i = 0; i < scanners.size(); ++i) {
         ExpectRun(scanners[i], data, expected,
                   "scanner " + std::to_string(i) + ", round " + std::to_string(round) +
-                      (forEcho ? ", for the echo, " : ", ") + std::to_string(data.size()) + " bytes");
+                      (forEcho ? ", for the echo, " : ", ") + std::to_string(data.size()) + " bytes",
+                  byteBefore);
       }
     }
   }
