@@ -117,7 +117,7 @@ std::optional<std::string_view> ExportReader::ReadLine() {
   if (stop + 1 < end_ && *stop == '\r') {
     const char* start = next_;
     const auto length = static_cast<std::size_t>(stop - start);
-    if (length > kMaxLineLength) FailLineTooLong();
+    if (length > kMaxLineLength) FailLineTooLong(false);
     ConsumeTo(stop + 1 + (stop[1] == '\n' ? 1 : 0));
     ++lineNumber_;
     return std::string_view(start, length);
@@ -166,14 +166,17 @@ std::string_view ExportReader::ReadSlowly() {
   return line_;
 }
 
-void ExportReader::FailLineTooLong() const {
+void ExportReader::FailLineTooLong(bool holdsLineFeeds) const {
+  std::string reason = "line " + std::to_string(lineNumber_ + 1) + " is longer than 32767 bytes";
+  // An export saved with LF line ends is one line that holds them all.
+  if (holdsLineFeeds) reason += "; its lines seem to end in LF alone, not CR LF";
   throw DosFailure("Line too long", "reading", file_.dosPath(),
-                   HostCause{file_.hostPath(), 0, "a line is longer than 32767 bytes"});
+                   HostCause{file_.hostPath(), 0, std::move(reason)});
 }
 
 void ExportReader::Append(const char* from, const char* to) {
   if (line_.size() + static_cast<std::size_t>(to - from) > kMaxLineLength) {
-    FailLineTooLong();
+    FailLineTooLong(line_.find('\n') != std::string::npos);
   }
   line_.append(from, to);
 }

@@ -78,7 +78,8 @@ class ExportReader {
   void MeetCtrlZ();
   std::string_view ReadSlowly();
   void Append(const char* from, const char* to);
-  [[noreturn]] void FailLineTooLong() const;
+  /// holdsLineFeeds: the line so far holds LFs, as an export with LF line ends does.
+  [[noreturn]] void FailLineTooLong(bool holdsLineFeeds) const;
   /// The next stop (CR, LF, NUL, Ctrl-Z or the end of the block) at or after next_.
   const char* NextStop();
   /// Moves next_ to after, dropping the stops before it.

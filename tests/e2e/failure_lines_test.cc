@@ -47,6 +47,26 @@ TEST(FailureLinesTest, AnOutputThatTakesNothingIsAFailure) {
   }
 }
 
+TEST(FailureLinesTest, ALineTooLongIsNamedWithItsLikelyCause) {
+  const struct {
+    std::string exportBytes;
+    std::string reason;
+  } cases[] = {
+      {Bulletin("One", {"a", std::string(32768, 'z')}), "line 8 is longer than 32767 bytes"},
+      // Saved with LF line ends, the whole export is its first line.
+      {std::string(4000, 'x') + "\n" + std::string(30000, 'y') + "\n",
+       "line 1 is longer than 32767 bytes; its lines seem to end in LF alone, not CR LF"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDrive drive;
+    WriteFile(drive / "TEMP/IMPORT", c.exportBytes);
+    const auto result = testing::RunProgram({drive.root(), {}, {"/CALL PA3GVR"}, {}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "korvelt: " + (drive / "TEMP/IMPORT").string() + ": " + c.reason +
+                                 " (Line too long reading \\TEMP\\IMPORT)\n");
+  }
+}
+
 TEST(FailureLinesTest, TheDefaultDriveIsNamed) {
   // With KORVELT_DRIVE unset the drive is the host's root, where \TEMP is seldom found.
   if (std::filesystem::exists("/temp") || std::filesystem::exists("/TEMP")) {
