@@ -60,7 +60,11 @@ test-portable:
 # under qemu-user (packages g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user googletest).
 CROSS_ARCHS ?= aarch64 armhf
 
-cross-test: $(addprefix cross-test-,$(CROSS_ARCHS))
+# Then the import files of the sample export and of a generated 50 MB export, made by this
+# machine's build and by each cross build, are held to be the same bytes.
+cross-test: $(addprefix cross-test-,$(CROSS_ARCHS)) build
+	cmake --build $(BUILD) -j$(JOBS) --target korvelt_generate_export
+	cross/same_imports.sh $(BUILD) 50000000 $(addprefix build-cross-,$(CROSS_ARCHS))
 
 cross-test-%:
 	cmake -S . -B build-cross-$* -DCMAKE_TOOLCHAIN_FILE=cross/$*.cmake -DCMAKE_BUILD_TYPE=Release \
