@@ -1,8 +1,9 @@
 // Times the echo of export lines into the console model, the per-line cost of a run on a
 // terminal: a console set up as a run leaves it (frame, file name, bulletin number) takes N
 // lines through EchoLine; a second figure adds a status update every bulletin of 40 lines, as
-// the run makes them. The lines are a seeded mix like an export's bodies, so the work is the
-// same from run to run, and the screen's checksum shows that the cells came out the same.
+// the run makes them; a third times the bulletin numbers alone, as a run to a file makes them.
+// The lines are a seeded mix like an export's bodies, so the work is the same from run to run,
+// and the screen's checksum shows that the cells came out the same.
 //
 //   korvelt_echo_bench [lines [rounds]]     (defaults 20000000 and 5)
 #include <algorithm>
@@ -128,6 +129,30 @@ int Main(int argc, char** argv) {
   };
   report("echo:", 0);
   report("echo and status updates:", kLinesPerBulletin);
+
+  // The bulletin numbers alone, as a single-file run to a file makes them: nothing is echoed
+  // and the file name is shown once.
+  std::vector<double> perUpdate;
+  std::uint64_t sum = 0;
+  for (int round = 0; round < rounds; ++round) {
+    TextConsole console;
+    DrawFrame(console, "NOCALL", " @ NLD");
+    const auto start = std::chrono::steady_clock::now();
+    StatusUpdate(console, 1);
+    for (std::uint64_t bulletin = 2; bulletin <= lines; ++bulletin) {
+      const int row = SaveEchoRow(console);
+      ShowBulletinNumber(console, bulletin);
+      (void)RestoreEchoRow(console, row);
+    }
+    const auto stop = std::chrono::steady_clock::now();
+    sum = ScreenSum(console);
+    perUpdate.push_back(std::chrono::duration<double, std::nano>(stop - start).count() /
+                        static_cast<double>(lines));
+  }
+  std::sort(perUpdate.begin(), perUpdate.end());
+  std::printf("%-28s %llu updates x %d rounds: median %.2f ns per update (screen %016llx)\n",
+              "bulletin numbers alone:", static_cast<unsigned long long>(lines), rounds,
+              perUpdate[perUpdate.size() / 2], static_cast<unsigned long long>(sum));
   return 0;
 }
 

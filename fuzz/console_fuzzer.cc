@@ -1,9 +1,10 @@
 // The bytes drive a sequence of console operations: windows, cursor moves (valid or not),
-// colours, clears, texts of any bytes, with and without a line end, and echoed lines, alone or
-// in runs, that the console may keep back. Whenever the fuzzer looks (after about half the
-// operations, so that echoed lines can wait across others) the console must equal a reference
-// that applies the writing rules one byte at a time, with no runs, pieces, rotated rows or
-// backlog; a WriteText must keep the cursor in its window and every row outside it as it was.
+// colours, clears, texts of any bytes, with and without a line end, echoed lines, alone or in
+// runs, and writes held back as a number, all of which the console may keep back. Whenever the
+// fuzzer looks (after about half the operations, so that what is kept back can wait across
+// others) the console must equal a reference that applies the writing rules one byte at a
+// time, with no runs, pieces, rotated rows, backlog or held write; a WriteText must keep the
+// cursor in its window and every row outside it as it was.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -79,6 +80,12 @@ void CheckOutsideUnchanged(const TextConsole& console, const Screen& before, con
   }
 }
 
+// The number's digits from column 1: a larger number has as many digits at least.
+void PutDigits(CellBuffer& cells, int row, Colour colour, std::uint64_t number) {
+  const std::string digits = std::to_string(number);
+  cells.Put(row, 1, digits.data(), digits.size(), colour);
+}
+
 class ByteSource {
  public:
   ByteSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
@@ -120,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool lookedLast = true;  // the step before looked, so `before` is the screen this step found
   while (!bytes.empty()) {
     const int step = bytes.Next();
-    const int operation = step % 13;
+    const int operation = step % 14;
     const bool look = (step & 0x40) == 0 || bytes.empty();
     if (operation < 5) {
       const int control = bytes.Next();
@@ -183,8 +190,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         run += line + "\r\n";
       }
       console.EchoLinesLater(run);
-    } else {
+    } else if (operation == 12) {
       Check(console.NextByteRow() == reference.NextByteRow(), "NextByteRow differs from the rules");
+    } else {
+      // A write held back as a number, as the status row is, on any row.
+      const int row = bytes.Next() % kRows + 1;
+      const auto number = static_cast<std::uint64_t>(bytes.Next()) << (bytes.Next() % 40);
+      const bool held = console.HoldWrite(row, &PutDigits, number);
+      Check(held == !reference.streaming(), "a write was held while streaming, or refused");
+      if (held) reference.Put(row, 1, std::to_string(number));
     }
     if (!look) {
       lookedLast = false;

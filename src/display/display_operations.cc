@@ -22,6 +22,26 @@ constexpr int kFileNameColumn = 69;
 // 0xC4 is the code-page-437 horizontal box-drawing line.
 const std::string kRule(kScreenColumns, '\xC4');
 
+constexpr std::string_view kBulletinLabel = "Bulletinnr:";
+constexpr std::size_t kNumberRoom = 24;
+
+// A blank, the digits and a blank.
+std::string_view BulletinNumberText(std::uint64_t bulletinNumber, char (&out)[kNumberRoom]) {
+  out[0] = ' ';
+  char* end = std::to_chars(out + 1, out + kNumberRoom - 1, bulletinNumber).ptr;
+  *end++ = ' ';
+  return std::string_view(out, static_cast<std::size_t>(end - out));
+}
+
+// The status row's number as WriteText would leave it from column 1: a larger number has as
+// many digits at least, so it covers a smaller one.
+void PutBulletinNumber(CellBuffer& cells, int row, Colour colour, std::uint64_t bulletinNumber) {
+  cells.Put(row, 1, kBulletinLabel.data(), kBulletinLabel.size(), colour);
+  char number[kNumberRoom];
+  const std::string_view text = BulletinNumberText(bulletinNumber, number);
+  cells.Put(row, 1 + static_cast<int>(kBulletinLabel.size()), text.data(), text.size(), colour);
+}
+
 // The display asks only for positions inside the window in force, so a refusal is a fault here.
 void PlaceCursor(TextConsole& console, int row, int column) {
   [[maybe_unused]] const bool placed = console.MoveCursor(row, column);
@@ -61,14 +81,16 @@ void ShowFileName(TextConsole& console, std::string_view fileNumberText) {
 }
 
 void ShowBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber) {
-  console.SetTextWindow(kFullTop, kFullBottom);
   console.SetColour(kHighlightForeground);
-  PlaceCursor(console, kStatusRow, 1);
-  console.WriteText("Bulletinnr:", kNoLineEnd);
-  char number[24] = {' '};
-  char* end = std::to_chars(number + 1, number + sizeof number - 1, bulletinNumber).ptr;
-  *end++ = ' ';
-  console.WriteText(std::string_view(number, static_cast<std::size_t>(end - number)), kLineEnd);
+  // Of a run's many numbers only the ones that a look finds are written: the text fits the
+  // row and moves nothing, so writing it when looked at is the same as writing it now.
+  if (!console.HoldWrite(kStatusRow, &PutBulletinNumber, bulletinNumber)) {
+    console.SetTextWindow(kFullTop, kFullBottom);
+    PlaceCursor(console, kStatusRow, 1);
+    console.WriteText(kBulletinLabel, kNoLineEnd);
+    char number[kNumberRoom];
+    console.WriteText(BulletinNumberText(bulletinNumber, number), kLineEnd);
+  }
   console.SetColour(kNormalForeground);
   console.SetTextWindow(kEchoTop, kEchoBottom);
 }

@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstddef>
 #include <functional>
+#include <utility>
 
 #include "display/ordinary_text.h"
 
@@ -26,16 +27,6 @@ constexpr char kBlanks[kScreenColumns + 1] =
 
 TextConsole::TextConsole() = default;
 
-void TextConsole::SetTextWindow(int top, int bottom) {
-  assert(1 <= top && top <= bottom && bottom <= kScreenRows);
-  backlog_.CursorLeft();  // backlog: its lines keep their own window
-  windowTop_ = top;
-  windowBottom_ = bottom;
-  cursorRow_ = top;
-  cursorColumn_ = 1;
-  ++generation_;
-}
-
 void TextConsole::ClearTextWindow() {
   Settle();
   BlankWindowRows();
@@ -44,12 +35,6 @@ void TextConsole::ClearTextWindow() {
   cursorColumn_ = 1;
   streaming_ = false;
   ++generation_;
-}
-
-void TextConsole::SetColour(int foreground) { colour_ = MakeColour(foreground, colour_ >> 4); }
-
-void TextConsole::SetColour(int foreground, int background) {
-  colour_ = MakeColour(foreground, background);
 }
 
 bool TextConsole::MoveCursor(int row, int column) {
@@ -114,6 +99,7 @@ bool TextConsole::WriteExpanded(std::string_view text) {
 
 void TextConsole::WriteText(std::string_view text, bool endLine) {
   if (text.empty() && !endLine) return;
+  ApplyHeldWriteInWindow();
   // Nearly every echoed line: it fits the rest of the row and needs no rule but tab stops.
   const bool fits = text.size() <= static_cast<std::size_t>(ColumnsLeft());
   // backlog: such a text on a row that its lines do not reach goes in beside them.
@@ -136,6 +122,33 @@ void TextConsole::SpanWholeScreen() {
   Settle();
   windowTop_ = 1;
   windowBottom_ = kScreenRows;
+}
+
+// What waits until somebody looks: a held write, and the echo's backlog.
+
+bool TextConsole::HoldWrite(int row, NumberWrite write, std::uint64_t number) {
+  if (streaming_) return false;  // the text would stream at once
+  const bool covers = held_.write == write && held_.row == row && number >= held_.number;
+  if (held_.write != nullptr && !covers) ApplyHeldWrite();
+  held_ = HeldWrite{write, row, colour_, number};
+  ++generation_;
+  return true;
+}
+
+void TextConsole::SettleNow() {
+  ApplyHeldWrite();
+  ApplyBacklog();
+}
+
+void TextConsole::ApplyHeldWrite() {
+  // Out of the way first, so that no write of the backlog's lines makes it in between.
+  const HeldWrite held = std::exchange(held_, HeldWrite{});
+  if (held.write == nullptr) return;
+  // Every line kept back that can reach its row was echoed before it.
+  const EchoBacklog::Start& lines = backlog_.start();
+  if (!backlog_.empty() && held.row >= lines.top && held.row <= lines.bottom) ApplyBacklog();
+  held.write(cells_, held.row, held.colour, held.number);
+  ++generation_;
 }
 
 // The echo: a line joins the backlog, or is written now.
@@ -177,6 +190,7 @@ void TextConsole::EchoLinesLater(std::string_view lines) {
 
 bool TextConsole::JoinBacklog() {
   if (streaming_) return false;
+  ApplyHeldWriteInWindow();  // it goes before every line that can reach its row
   if (!backlog_.Joins(Here(), cursorColumn_)) {
     if (backlog_.empty()) return false;
     Settle();  // and a new backlog begun
@@ -187,6 +201,7 @@ bool TextConsole::JoinBacklog() {
 }
 
 void TextConsole::ApplyBacklog() {
+  if (backlog_.empty()) return;
   // The lines go where they went when they were echoed: their window, first row and colour.
   // While they are written the backlog is out of the way, so no write looks at it.
   std::swap(backlog_, applied_);

@@ -5,9 +5,11 @@
 // screen was first cleared, which a terminal shows as plain lines at its own cursor). Echoed
 // lines may wait in a backlog until somebody looks, so that of a long run only the lines that
 // can still be seen are ever written; the backlog's rules are its own, and the console asks
-// them at the points marked "backlog".
+// them at the points marked "backlog". A display operation's write of one row may wait as the
+// number it shows, so that of a run's many status updates only those that are seen are made.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -41,12 +43,20 @@ class TextConsole {
   void SetListener(ConsoleListener* listener) { listener_ = listener; }
 
   /// Rows top..bottom become the window (1 <= top <= bottom <= 25); cursor to row top, column 1.
-  void SetTextWindow(int top, int bottom);
+  void SetTextWindow(int top, int bottom) {
+    assert(1 <= top && top <= bottom && bottom <= kScreenRows);
+    backlog_.CursorLeft();  // backlog: its lines keep their own window
+    windowTop_ = top;
+    windowBottom_ = bottom;
+    cursorRow_ = top;
+    cursorColumn_ = 1;
+    ++generation_;
+  }
   /// Blanks the window's rows and row 25 in the current colour; cursor to the window's top row.
   /// The first call ends streaming: from then on the screen shows the cells.
   void ClearTextWindow();
-  void SetColour(int foreground);
-  void SetColour(int foreground, int background);
+  void SetColour(int foreground) { colour_ = MakeColour(foreground, colour_ >> 4); }
+  void SetColour(int foreground, int background) { colour_ = MakeColour(foreground, background); }
   /// Fails, keeping the cursor, when the row lies outside the window or the column outside 1-80.
   [[nodiscard]] bool MoveCursor(int row, int column);
   /// The row the next byte goes to: the cursor's row, or in the pending-wrap state the row
@@ -65,13 +75,23 @@ class TextConsole {
   /// EchoLater for each line, each ended by CR LF and holding no other CR, no LF or NUL, and
   /// no byte of kRingsOrMovesUp.
   void EchoLinesLater(std::string_view lines);
-  /// Applies the lines kept back. Every look at the cells or the cursor does so first, and the
-  /// echo's caller does before their text goes.
+
+  /// A display operation's write of cells on one row, made from a number: the status row. One
+  /// made from a larger number covers every cell that one from a smaller number does.
+  using NumberWrite = void (*)(CellBuffer& cells, int row, Colour colour, std::uint64_t number);
+  /// Holds write(cells, row, current colour, number) back until the cells are next looked at
+  /// or a write may reach the row, so that of many only the last is made; one held before is
+  /// dropped when this is the same write on the same row of a number not smaller, and made
+  /// first otherwise. False, with nothing held, while the console streams.
+  bool HoldWrite(int row, NumberWrite write, std::uint64_t number);
+
+  /// Applies the lines and the write kept back. Every look at the cells or the cursor does so
+  /// first, and the echo's caller does before their text goes.
   void Settle() const {
-    // Honest in a const look: the lines land exactly where WriteText would have put them when
-    // they were echoed, and everything that can see the cells or the cursor settles first, so
-    // from outside the console is the same whether they waited or not.
-    if (!backlog_.empty()) const_cast<TextConsole*>(this)->ApplyBacklog();
+    // Honest in a const look: what was kept back lands exactly where it would have landed at
+    // once, in the same order wherever two could meet, and everything that can see the cells
+    // or the cursor settles first, so from outside the console is the same either way.
+    if (!backlog_.empty() || held_.write != nullptr) const_cast<TextConsole*>(this)->SettleNow();
   }
   /// Makes rows 1-25 the window and leaves the cursor where it is: a fatal error report is
   /// written at the cursor, outside the text window.
@@ -124,6 +144,22 @@ class TextConsole {
   void StreamOrdinary(const char* bytes, std::size_t length);
   void FlushStream();
 
+  struct HeldWrite {
+    NumberWrite write = nullptr;
+    int row = 0;
+    Colour colour = kNormalColour;
+    std::uint64_t number = 0;
+  };
+  void SettleNow();
+  /// Makes the held write, after the lines kept back when they can reach its row.
+  void ApplyHeldWrite();
+  /// ApplyHeldWrite when its row lies in the window, where a write is about to go.
+  void ApplyHeldWriteInWindow() {
+    if (held_.write != nullptr && held_.row >= windowTop_ && held_.row <= windowBottom_) {
+      ApplyHeldWrite();
+    }
+  }
+
   // The echo's backlog.
   EchoBacklog::Start Here() const { return {windowTop_, windowBottom_, cursorRow_, colour_}; }
   /// True when the next echoed line may join the backlog, after applying one it cannot join.
@@ -152,7 +188,8 @@ class TextConsole {
   const char* streamRun_ = nullptr;
   std::size_t streamRunLength_ = 0;
   EchoBacklog backlog_;
-  EchoBacklog applied_;  // the backlog while it is applied, and its buffer between times
+  EchoBacklog applied_;
+  HeldWrite held_;  // the backlog while it is applied, and its buffer between times
 };
 
 }  // namespace korvelt

@@ -14,6 +14,14 @@ namespace {
 
 using golden::Rule;
 
+// What a console streams: its text, "|" for each line end.
+struct StreamRecorder : ConsoleListener {
+  void StreamText(std::string_view bytes) override { text.append(bytes); }
+  void StreamLineEnd() override { text.push_back('|'); }
+  void Bell() override {}
+  std::string text;
+};
+
 class DisplayOperationsTest : public ::testing::Test {
  protected:
   std::string Screen() const { return RenderPlainScreen(console_.cells()); }
@@ -125,6 +133,7 @@ TEST_F(DisplayOperationsTest, BulletinNumberTextIsBlankDigitsBlank) {
       {18446744073709551615u, "Bulletinnr: 18446744073709551615 "},
   };
   for (const auto& [number, text] : cases) {
+    SCOPED_TRACE(text);
     console_ = TextConsole();
     DrawFrame(console_, "NOCALL", " @ NLD");
     ShowBulletinNumber(console_, number);
@@ -132,6 +141,23 @@ TEST_F(DisplayOperationsTest, BulletinNumberTextIsBlankDigitsBlank) {
               text + " ");
     EXPECT_EQ(Colours(3), "F:" + std::to_string(text.size()) + " 7:" +
                               std::to_string(80 - text.size()));
+
+    // Before the first clear the number is written at once and streams; after it, it waits
+    // until the cells are looked at. Both leave the same row, window, cursor and colour.
+    TextConsole streaming;
+    StreamRecorder streamed;
+    streaming.SetListener(&streamed);
+    ShowBulletinNumber(streaming, number);
+    EXPECT_EQ(streamed.text, "Bulletinnr:" + text.substr(11) + "|");
+    EXPECT_EQ(golden::RowBytes(streaming.cells(), 3), golden::RowBytes(console_.cells(), 3));
+    EXPECT_EQ(golden::ColourRuns(streaming.cells(), 3), Colours(3));
+    for (const TextConsole* console : {&streaming, &console_}) {
+      EXPECT_EQ(console->windowTop(), kEchoTop);
+      EXPECT_EQ(console->windowBottom(), kEchoBottom);
+      EXPECT_EQ(console->colour(), kNormalColour);
+      EXPECT_EQ(console->cursorRow(), kEchoTop);
+      EXPECT_EQ(console->cursorColumn(), 1);
+    }
   }
 }
 

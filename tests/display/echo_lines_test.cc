@@ -154,12 +154,18 @@ TEST(EchoLinesTest, KeptBackAcrossStatusUpdatesAndStillTheSameScreen) {
     const bool batch = random.Below(2) == 0;
     const bool longRuns = random.Below(2) == 0;
     for (std::uint64_t bulletin = 1; bulletin <= 60; ++bulletin) {
+      // The status row is held back too, and the eager console makes it at once by looking.
+      // Now and then a number with fewer digits, which must not lose the old one's tail, and
+      // in batch mode a new file's name on the same row.
+      const std::uint64_t shown = random.Below(8) == 0 ? random.Below(1000000) : bulletin;
+      const bool newFile = !batch || random.Below(8) == 0;
       for (TextConsole* console : {&eager, &lazy}) {
         const int row = SaveEchoRow(*console);
-        if (!batch) ShowFileName(*console, "01");
-        ShowBulletinNumber(*console, bulletin);
+        if (newFile) ShowFileName(*console, batch ? std::to_string(bulletin) : "01");
+        ShowBulletinNumber(*console, shown);
         (void)RestoreEchoRow(*console, row);
       }
+      (void)eager.cells();
       const auto pieces = 1 + random.Below(6);
       for (std::uint64_t piece = 0; piece < pieces; ++piece) {
         if (random.Below(3) == 0) {

@@ -71,6 +71,12 @@ class ReferenceConsole {
     if (endLine) LineEnd();
   }
 
+  /// The bytes into the row from the column on, in the current colour; nothing else changes.
+  void Put(int row, int column, std::string_view bytes) {
+    for (char byte : bytes)
+      cells_[row - 1][column++ - 1] = Cell{static_cast<std::uint8_t>(byte), colour_};
+  }
+
   void SpanWholeScreen() {
     top_ = 1;
     bottom_ = kRows;
