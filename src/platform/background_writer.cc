@@ -1,5 +1,6 @@
 #include "platform/background_writer.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/uio.h>
 
@@ -39,6 +40,13 @@ int WriteEveryByte(int fd, std::string_view first, std::string_view second) {
   }
 }
 
+/// True when the process may run on one CPU only: there a writer thread would only take turns
+/// with the conversion, and pay for the switches.
+bool OnOneCpu() {
+  cpu_set_t cpus;
+  return ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) == 1;
+}
+
 /// Uninitialised bytes, or nothing when memory is short.
 std::unique_ptr<char[]> Allocate(std::size_t size) {
   return std::unique_ptr<char[]>(new (std::nothrow) char[size]);
@@ -48,17 +56,18 @@ std::unique_ptr<char[]> Allocate(std::size_t size) {
 
 int BackgroundWriter::Append(std::string_view bytes) {
   if (failure_ != 0) return Told();
-  if (!buffer_ && !writesHere_) {
-    buffer_ = Allocate(kBufferSize);
-    capacity_ = buffer_ ? kBufferSize : 0;
+  if (!buffer_) {
+    buffer_ = Allocate(kFirstBufferSize);
+    capacity_ = buffer_ ? kFirstBufferSize : 0;
   }
   if (bytes.size() > capacity_ - used_) {
+    if (capacity_ == kFirstBufferSize && written_ + used_ >= kBufferSize) Grow();
     if (bytes.size() >= capacity_) {
       // Too long to buffer: goes out at once, right behind what is buffered.
       WriteOut(bytes);
       return Told();
     }
-    HandOver();
+    if (bytes.size() > capacity_ - used_) HandOver();
     if (failure_ != 0) return Told();
   }
   (void)TryBuffer(bytes, {});
@@ -76,9 +85,21 @@ int BackgroundWriter::Close() {
   return told_ ? 0 : Told();
 }
 
+void BackgroundWriter::Grow() {
+  WriteOut({});
+  if (auto large = Allocate(kBufferSize)) {
+    buffer_ = std::move(large);
+    capacity_ = kBufferSize;
+  }
+}
+
 void BackgroundWriter::HandOver() {
-  // A file that never fills its buffer is written at its closing, without a thread.
-  if (!writesHere_ && !thread_.joinable() && !StartThread()) writesHere_ = true;
+  // A file that never fills a large buffer is written here, without a thread.
+  if (capacity_ < kBufferSize) {
+    WriteOut({});
+    return;
+  }
+  if (!writesHere_ && !thread_.joinable() && (OnOneCpu() || !StartThread())) writesHere_ = true;
   if (!writesHere_ && !spare_) {
     spare_ = Allocate(kBufferSize);
     if (!spare_) writesHere_ = true;
@@ -103,6 +124,7 @@ void BackgroundWriter::HandOver() {
 void BackgroundWriter::WriteOut(std::string_view extra) {
   WaitForThread();
   if (failure_ == 0) Note(WriteEveryByte(fd_.get(), {buffer_.get(), used_}, extra));
+  written_ += used_ + extra.size();
   // Dropped also on failure: what the disk refused is lost to it anyway.
   used_ = 0;
 }

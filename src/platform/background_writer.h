@@ -1,10 +1,11 @@
 // A descriptor written through two buffers: one fills while the other, once full, is written on
 // a thread of its own, so that the copying into the file system's cache, most of the cost of
 // writing a large file, goes on beside the conversion instead of inside it. The writes keep
-// their order. The first failed write is kept: from then on nothing more reaches the descriptor,
-// whichever way the writer ends, so a file that met a full disk is a clean prefix of what was
-// given, never one with a hole in it. Where no second buffer or no thread can be had, the bytes
-// are written here instead; where no buffer at all can be had, as they come.
+// their order. A small file never gets that far: it fills one small buffer over and over. The
+// first failed write is kept: from then on nothing more reaches the descriptor, whichever way
+// the writer ends, so a file that met a full disk is a clean prefix of what was given, never
+// one with a hole in it. Where no second buffer or no thread can be had, or only one CPU, the
+// bytes are written here instead; where no buffer at all can be had, as they come.
 #pragma once
 
 #include <condition_variable>
@@ -22,6 +23,10 @@ namespace korvelt {
 class BackgroundWriter {
  public:
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+  /// A file starts with one buffer of this size, written here; the two large ones and the
+  /// thread come only once the file has grown to kBufferSize, so that a small file touches
+  /// few pages. On a process that may use one CPU only, there is no thread.
+  static constexpr std::size_t kFirstBufferSize = std::size_t{64} << 10;
 
   explicit BackgroundWriter(FileDescriptor fd) : fd_(std::move(fd)) {}
   /// Closes without reporting: what is buffered is written out unless a write has failed.
@@ -52,6 +57,8 @@ class BackgroundWriter {
   int Close();
 
  private:
+  /// Writes out the first buffer and goes on with a large one (or the first, when memory is short).
+  void Grow();
   /// Sends the full buffer to the thread and goes on with the spare one, or writes it here.
   void HandOver();
   /// Writes the buffer and then extra, after what the thread has in hand.
@@ -75,10 +82,11 @@ class BackgroundWriter {
   std::unique_ptr<char[]> buffer_;  // the one being filled
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
+  std::size_t written_ = 0;        // here, not by the thread: enough to tell a small file
   std::unique_ptr<char[]> spare_;  // the one the thread writes, or free
   int failure_ = 0;
   bool told_ = false;
-  bool writesHere_ = false;  // no thread or no second buffer to be had
+  bool writesHere_ = false;  // one CPU, or no thread or second buffer to be had
 
   // Shared with the thread.
   std::thread thread_;

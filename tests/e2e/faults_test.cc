@@ -3,6 +3,7 @@
 // lost, the closing screen names it, and the status says the run did not end normally.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -299,16 +300,21 @@ TEST(FaultsTest, FreeSpaceIsWhereTheImportFilesAre) {
 }
 
 TEST(FaultsTest, SignalAfterAFailedBackgroundWriteSplicesNothing) {
-  // Over 1 MiB of records, so that a full buffer is handed to the writer thread, whose write
-  // meets the full disk; less than 2 MiB, so no later hand-over tells of it before the signal.
-  const std::string sent = LargeExport(450, 60);
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 2) {
+    GTEST_SKIP() << "one CPU: the import file is written by the conversion, failures at once";
+  }
+  // Past its first megabyte a file's buffers go to the writer thread: the first of them meets
+  // the full disk there, and the second is not filled before the export ends, so no later
+  // hand-over tells of the failure before the signal.
+  const std::string sent = LargeExport(680, 60);
   const std::string whole = Converted(sent);
-  ASSERT_GT(whole.size(), OutputFile::kBufferSize + 512 * 1024);
-  ASSERT_LT(whole.size(), 2 * OutputFile::kBufferSize);
+  ASSERT_GT(whole.size(), 2 * OutputFile::kBufferSize + 256 * 1024);
+  ASSERT_LT(whole.size(), 3 * OutputFile::kBufferSize - 256 * 1024);
   testing::TempDrive drive;
   const SmallMount temp(drive / "TEMP", "4m");
   if (!temp.mounted()) GTEST_SKIP() << "no tmpfs to be mounted here: " << temp.why();
-  WriteFile(drive / "TEMP/FILLER", std::string(3584 * 1024, 'f'));  // 512 KiB left
+  WriteFile(drive / "TEMP/FILLER", std::string(2560 * 1024, 'f'));  // 1.5 MiB left
   ASSERT_EQ(mkfifo((drive / "TEMP/IMPORT").c_str(), 0600), 0);
   testing::ProgramProcess process({drive.root(), {}, {}, {}});
   const int writer = open((drive / "TEMP/IMPORT").c_str(), O_WRONLY | O_CLOEXEC);
@@ -326,8 +332,8 @@ TEST(FaultsTest, SignalAfterAFailedBackgroundWriteSplicesNothing) {
   close(writer);
   EXPECT_EQ(result.signal, SIGINT);
   const std::string written = ReadFile(drive / "TEMP/IMPORT01.FBB");
-  EXPECT_GT(written.size(), 0u);
-  EXPECT_LE(written.size(), 512u * 1024);
+  EXPECT_GT(written.size(), OutputFile::kBufferSize);
+  EXPECT_LE(written.size(), 1536u * 1024);
   EXPECT_TRUE(written == whole.substr(0, written.size()))
       << written.size() << " bytes written: not a prefix of the conversion";
   EXPECT_NE(result.errors.find("(Disk full writing \\TEMP\\IMPORT01.FBB)"), std::string::npos)

@@ -42,7 +42,7 @@ TEST(FileDescriptorTest, CloseReportsOnceAndReleaseKeepsTheDescriptorOpen) {
   FileDescriptor closing(a);
   EXPECT_EQ(closing.Close(), 0);
   EXPECT_FALSE(IsOpen(a));
-  EXPECT_EQ(closing.Close(), 0);  // already closed: nothing to do
+  EXPECT_EQ(closing.Close(), 0);                // already closed: nothing to do
   EXPECT_EQ(FileDescriptor(a).Close(), EBADF);  // a number nobody holds any more
 
   {

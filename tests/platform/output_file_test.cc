@@ -1,5 +1,6 @@
 #include "platform/output_file.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "platform/dos_drive.h"
@@ -21,6 +24,25 @@ using korvelt::testing::ReadFile;
 using korvelt::testing::TempDrive;
 namespace fs = std::filesystem;
 constexpr std::size_t kBuffer = OutputFile::kBufferSize;
+constexpr std::size_t kFirst = BackgroundWriter::kFirstBufferSize;
+
+/// Whether this process may use more than one CPU, and so writes large files beside itself.
+bool WritesBeside() {
+  cpu_set_t cpus;
+  return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
+}
+
+/// Writes the first megabyte and a little more, after which a file has its large buffers; gives
+/// what it wrote.
+std::string WriteFirstMegabyte(OutputFile& file) {
+  std::string written;
+  const std::string line(998, 'p');
+  while (written.size() < kBuffer) {
+    file.WriteLine(line);
+    written += line + "\r\n";
+  }
+  return written;
+}
 
 class OutputFileTest : public ::testing::Test {
  protected:
@@ -32,10 +54,13 @@ class OutputFileTest : public ::testing::Test {
 };
 
 TEST_F(OutputFileTest, LinesOfAnyLengthArriveWholeAndInOrder) {
-  // Lengths around the buffer's size, so lines fill it exactly, overflow it by one, and pass
-  // it by; each line of its own letter so that a swapped or lost piece shows.
-  const std::size_t lengths[] = {5,       0, kBuffer - 7, 1,           kBuffer - 2,
-                                 kBuffer, 3, kBuffer + 1, 2 * kBuffer, 4};
+  // Lengths around the first buffer's size and then, once the file has grown past a megabyte,
+  // around the large one's, so lines fill each exactly, overflow it by one, and pass it by;
+  // each line of its own letter so that a swapped or lost piece shows.
+  const std::size_t lengths[] = {
+      5,           0,          kFirst - 7, 1,           kFirst - 2,  kFirst,
+      3,           kFirst + 1, kBuffer,    6,           kBuffer - 7, 1,
+      kBuffer - 2, kBuffer,    3,          kBuffer + 1, 2 * kBuffer, 4};
   std::string expected;
   OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
   char letter = 'a';
@@ -83,20 +108,23 @@ TEST_F(OutputFileTest, AClosedFileTakesNoLine) {
   EXPECT_EQ(ReadFile(scratch / "TEMP/IMPORT01.FBB"), "one\r\n");
 }
 
-// Runs in a child process: the size limit stands in for a full disk. Writes `lines` lines of
-// `length` bytes, then closes twice; prints each failure on stderr and exits with 0 when the
-// failures came where expected (at the write numbered `failingLine`, or at the first closing
-// when it is 0) and nowhere else.
-[[noreturn]] void FillDisk(const DosDrive& drive, std::size_t lines, std::size_t length,
-                           std::size_t failingLine) {
-  rlimit limit{4096, RLIM_INFINITY};
+// Runs in a child process: the size limit, a page past the file's first megabyte, stands in
+// for a full disk. Writes that megabyte, then `lines` lines of `length` bytes, then closes
+// twice; prints each failure on stderr and exits with 0 when the failures came where expected
+// (at the write numbered `failingLine`, or at the first closing when it is 0) and nowhere else,
+// and the file holds what was written up to the limit.
+[[noreturn]] void FillDisk(const DosDrive& drive, const TempDrive& scratch,
+                           std::size_t lines, std::size_t length, std::size_t failingLine) {
   ::signal(SIGXFSZ, SIG_IGN);
-  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
   std::size_t failedAt = lines + 1;
   OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
+  std::string expected = WriteFirstMegabyte(file);
+  const rlimit limit{expected.size() + 4096, RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
   for (std::size_t line = 1; line <= lines && failedAt > lines; ++line) {
     try {
       file.WriteLine(std::string(length, 'x'));
+      expected += std::string(length, 'x') + "\r\n";
     } catch (const DosFailure& failure) {
       std::fprintf(stderr, "%s at line %zu\n", failure.Describe().c_str(), line);
       failedAt = line;
@@ -113,53 +141,61 @@ TEST_F(OutputFileTest, AClosedFileTakesNoLine) {
   }
   const bool asExpected = failingLine == 0 ? failedAt > lines && closingFailures == 1
                                            : failedAt == failingLine && closingFailures == 0;
-  _exit(asExpected ? 0 : 1);
+  const bool kept = ReadFile(scratch / "TEMP/IMPORT01.FBB") == expected.substr(0, limit.rlim_cur);
+  _exit(asExpected && kept ? 0 : 1);
 }
 
 TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
+  // Written beside the conversion, a failure shows one hand-over late; written here, at once.
+  const bool beside = WritesBeside();
   const struct {
     const char* when;
     std::size_t lines, length, failingLine;
-    const char* report;
   } cases[] = {
       // Lines of 600 KiB: the second overflows the buffer, which is handed over and fails to
       // be written; the hand-over at the third tells.
-      {"at a write", 3, 600 * 1024, 3, "Disk full writing \\\\TEMP\\\\IMPORT01\\.FBB at line 3"},
+      {"at a write", 3, 600 * 1024, beside ? 3u : 2u},
       // With no hand-over after the failed one, the closing tells.
-      {"at closing after a hand-over", 2, 600 * 1024, 0,
-       "Disk full writing \\\\TEMP\\\\IMPORT01\\.FBB at closing"},
+      {"at closing after a hand-over", 2, 600 * 1024, beside ? 0u : 2u},
       // Less than a buffer: the failure comes when closing, and only once.
-      {"at closing", 10, 998, 0, "Disk full writing \\\\TEMP\\\\IMPORT01\\.FBB at closing"},
+      {"at closing", 10, 998, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EXIT(FillDisk(drive, c.lines, c.length, c.failingLine), ::testing::ExitedWithCode(0),
-                c.report)
+    const std::string report =
+        "Disk full writing \\\\TEMP\\\\IMPORT01\\.FBB at " +
+        (c.failingLine == 0 ? std::string("closing") : "line " + std::to_string(c.failingLine));
+    EXPECT_EXIT(FillDisk(drive, scratch, c.lines, c.length, c.failingLine),
+                ::testing::ExitedWithCode(0), report)
         << c.when;
-    EXPECT_EQ(ReadFile(scratch / "TEMP/IMPORT01.FBB").size(), 4096u) << c.when;
   }
 }
 
-// Runs in a child process: a write on the writer thread fails for the size limit, then room
-// comes back before the file is given up, the way a signal's unwinding gives it up, without a
-// closing. Exits with 0 when the file is still a clean prefix of what was written, with nothing
-// spliced on behind the failed write, and when the same holds for Close and for a later write.
+// Runs in a child process: a write fails for the size limit, then room comes back before the
+// file is given up, the way a signal's unwinding gives it up, without a closing. Exits with 0
+// when the file is still a clean prefix of what was written, with nothing spliced on behind
+// the failed write, and when the same holds for Close and for a later write.
 [[noreturn]] void GiveUpAfterAFailedWrite(const DosDrive& drive, const TempDrive& scratch,
                                           bool closing) {
-  rlimit limit{4096, RLIM_INFINITY};
   ::signal(SIGXFSZ, SIG_IGN);
-  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
   const std::string first(600 * 1024, 'a'), second(600 * 1024, 'b');
   {
     OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
+    const std::string expected = WriteFirstMegabyte(file) + first.substr(0, 4096);
+    rlimit limit{expected.size(), RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
     file.WriteLine(first);
-    file.WriteLine(second);  // hands the first over; its write fails on the thread
+    try {
+      file.WriteLine(second);  // hands the first over; its write fails on the thread
+    } catch (const DosFailure&) {
+      // or here and at once, where there is no thread
+    }
     ::usleep(100 * 1000);
     limit.rlim_cur = RLIM_INFINITY;
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
     if (closing) {
       try {
         file.Close();
-        _exit(3);  // the failure went unnamed
+        if (WritesBeside()) _exit(3);  // the failure went unnamed
       } catch (const DosFailure&) {
       }
       try {
@@ -168,14 +204,54 @@ TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
       } catch (const DosFailure&) {
       }
     }
+    if (!closing) OutputFile gone = std::move(file);  // given up, as by a signal's unwinding
+    _exit(ReadFile(scratch / "TEMP/IMPORT01.FBB") == expected ? 0 : 1);
   }
-  _exit(ReadFile(scratch / "TEMP/IMPORT01.FBB") == first.substr(0, 4096) ? 0 : 1);
 }
 
 TEST_F(OutputFileTest, NothingIsWrittenAfterAFailedWrite) {
   for (const bool closing : {false, true}) {
     EXPECT_EXIT(GiveUpAfterAFailedWrite(drive, scratch, closing), ::testing::ExitedWithCode(0), "")
         << (closing ? "closed" : "given up");
+  }
+}
+
+// Runs in a child process pinned to one CPU, or not: counts the process's threads while a file
+// of several megabytes is written, and exits with 0 when there was a writer thread exactly when
+// the process may use more than one CPU, and every byte reached the file in order.
+[[noreturn]] void WriteOnCpus(const DosDrive& drive, const TempDrive& scratch, bool oneCpu) {
+  if (oneCpu) {
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) _exit(2);
+    int first = 0;
+    while (!CPU_ISSET(first, &cpus)) ++first;
+    CPU_ZERO(&cpus);
+    CPU_SET(first, &cpus);
+    if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(2);
+  }
+  std::string expected;
+  std::size_t mostThreads = 0;
+  {
+    OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
+    for (int i = 0; expected.size() < 4 * kBuffer; ++i) {
+      const std::string line = "line " + std::to_string(i);
+      file.WriteLine(line);
+      expected += line + "\r\n";
+      if (i % 4096 == 0) {
+        const std::filesystem::directory_iterator tasks("/proc/self/task");
+        mostThreads = std::max<std::size_t>(mostThreads, std::distance(tasks, {}));
+      }
+    }
+    file.Close();
+  }
+  const bool rightThreads = mostThreads == (WritesBeside() ? 2u : 1u);
+  _exit(rightThreads && ReadFile(scratch / "TEMP/IMPORT01.FBB") == expected ? 0 : 1);
+}
+
+TEST_F(OutputFileTest, AWriterThreadOnlyWhereThereIsACpuForIt) {
+  for (const bool oneCpu : {true, false}) {
+    EXPECT_EXIT(WriteOnCpus(drive, scratch, oneCpu), ::testing::ExitedWithCode(0), "")
+        << (oneCpu ? "one CPU" : "every CPU");
   }
 }
 
@@ -190,7 +266,7 @@ TEST_F(OutputFileTest, NothingIsWrittenAfterAFailedWrite) {
   unsigned long pages = 0;
   if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) _exit(2);
   std::fclose(statm);
-  const rlim_t room = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 2 * kBuffer;
+  const rlim_t room = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 2 * kBuffer + kFirst;
   rlimit limit{room, RLIM_INFINITY};
   if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
   {
