@@ -18,6 +18,7 @@
 
 #include "platform/output_file.h"
 #include "support/run_program.h"
+#include "support/sanitizers.h"
 #include "support/screen_text.h"
 #include "support/temp_drive.h"
 
@@ -367,7 +368,7 @@ TEST(FaultsTest, SignalBeforeTheFifoHasAWriter) {
   }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizers' own memory does not fit such limits
+#if !defined(KORVELT_ADDRESS_SANITIZER)  // the sanitizers' own memory does not fit such limits
 TEST(FaultsTest, OutOfMemoryAnywhereIsNamedAndLosesNothing) {
   // Over 1 MiB of records, so that the import file needs its second buffer and its thread.
   const std::string sent = LargeExport(400, 60);
