@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "common/byte_rules.h"
+#include "conversion/import_record.h"
+
 namespace korvelt {
 namespace {
 
@@ -10,8 +13,6 @@ constexpr std::size_t kLongestCallSign = 6;
 constexpr std::string_view kUtf8Marker = "\xE2\x94\x80 Area:";
 
 bool IsCallSignByte(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // "a blank and \"/\"": the distinct bytes of the call sign that no sender may hold.
 std::string RefusedBytes(std::string_view callSign) {
@@ -76,7 +77,7 @@ void Warnings::CheckCallSign(const RunSettings& settings) {
 }
 
 void Warnings::CheckBodyLine(std::string_view bodyLine, std::uint64_t line) {
-  for (std::size_t at = 0; at + 3 <= bodyLine.size(); at += kPieceLength) {
+  for (std::size_t at = 0; at + 3 <= bodyLine.size(); at += kBbsPieceLength) {
     if (bodyLine[at] != '/') continue;
     const char first = AsciiUpper(bodyLine[at + 1]);
     const char second = AsciiUpper(bodyLine[at + 2]);

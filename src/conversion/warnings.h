@@ -66,7 +66,6 @@ class Warnings {
 
   static constexpr std::size_t kLongestTitle = 60;
   static constexpr std::size_t kSpillingTitle = 78;
-  static constexpr std::size_t kPieceLength = 79;
 
  private:
   enum Kind { kEndCommand, kAbortCommand, kForwardHeader, kLongTitle, kKinds };
