@@ -1,12 +1,13 @@
 #!/bin/bash
 # The Debian package as `make deb` builds it: its metadata and contents, then the program run
 # from the package unpacked in a scratch directory (nothing is installed on the machine).
-# Usage: deb_test.sh BUILD_DIR SOURCE_DIR VERSION. Exits 77 (skipped) without dpkg-dev.
+# Usage: deb_test.sh BUILD_DIR SOURCE_DIR VERSION. Exits 77 (skipped) without dpkg-dev or file,
+# which CPack needs to read the dependencies off the binary.
 set -euo pipefail
 build=$1 source=$2 version=$3
 
-if ! command -v dpkg-shlibdeps >/dev/null || ! command -v dpkg-deb >/dev/null; then
-  echo "skipped: dpkg-dev is not installed"
+if ! command -v dpkg-shlibdeps >/dev/null || ! command -v file >/dev/null; then
+  echo "skipped: dpkg-dev or file is not installed"
   exit 77
 fi
 
