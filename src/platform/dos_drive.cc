@@ -175,6 +175,18 @@ std::string NormalizeHostPath(const std::string& path) {
   return normal.empty() ? "/" : normal;
 }
 
+// Where an open directory is on the host now, as the kernel names it; nothing when it cannot.
+std::optional<std::string> KernelName(int fd) {
+  if (fd < 0) return std::nullopt;
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink(link.c_str(), path, sizeof path);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path || path[0] != '/') {
+    return std::nullopt;
+  }
+  return std::string(path, static_cast<std::size_t>(length));
+}
+
 std::string WorkingDirectory() {
   std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), std::free);
   return cwd ? std::string(cwd.get()) : std::string();
@@ -239,11 +251,24 @@ class FileOpening {
 }  // namespace
 
 DosDrive::DosDrive(std::string hostRoot) {
-  if (!hostRoot.starts_with('/')) hostRoot = WorkingDirectory() + "/" + hostRoot;
-  hostRoot_ = NormalizeHostPath(hostRoot);
   // The only walk of the host path: whatever happens to it later, the run stays on this drive.
-  root_ = FileDescriptor(::open(hostRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // A relative path is walked from the working directory itself: one that has been removed
+  // has no name to put in front of the path, and "/" in its place would be another drive.
+  const char* path = hostRoot.empty() ? "." : hostRoot.c_str();
+  root_ = FileDescriptor(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root_.isOpen()) rootError_ = errno;
+  if (!hostRoot.starts_with('/')) {
+    const std::string cwd = WorkingDirectory();
+    if (!cwd.empty()) {
+      hostRoot = cwd + "/" + hostRoot;
+    } else if (auto name = KernelName(root_.get())) {
+      hostRoot = std::move(*name);
+    } else {
+      hostRoot_ = std::move(hostRoot);  // nothing better to tell than the path as given
+      return;
+    }
+  }
+  hostRoot_ = NormalizeHostPath(hostRoot);
 }
 
 DosDrive DosDrive::FromEnvironment() {
@@ -399,14 +424,7 @@ FileDescriptor DosDrive::LockDirectory(std::string_view dosDirectory) const {
 
 std::string DosDrive::RootPathNow() const {
   // The kernel knows where the root is now, also after a rename.
-  if (root_.isOpen()) {
-    const std::string link = "/proc/self/fd/" + std::to_string(root_.get());
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink(link.c_str(), path, sizeof path);
-    if (length > 0 && static_cast<std::size_t>(length) < sizeof path && path[0] == '/') {
-      return std::string(path, static_cast<std::size_t>(length));
-    }
-  }
+  if (auto name = KernelName(root_.get())) return std::move(*name);
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(hostRoot_.c_str(), nullptr),
                                                        std::free);
   return resolved ? std::string(resolved.get()) : hostRoot_;

@@ -298,6 +298,26 @@ TEST_F(WorkingDirectoryTest, TheDriveComesFromTheEnvironment) {
   EXPECT_EQ(drive.CurrentDirectory(), "C:\\TEMP");
 }
 
+TEST_F(WorkingDirectoryTest, ARelativeDriveInARemovedWorkingDirectoryGoesNowhereElse) {
+  // A shell or cron job left in a directory that was removed since: the system cannot name it,
+  // but paths from it still lead where they did. None may lead to the host's root instead.
+  fs::create_directories(scratch / "bbs/in");
+  WriteFile(scratch / "TEMP/IMPORT", "the drive's");
+  const std::string real = RealScratch();
+  ASSERT_EQ(::chdir((scratch / "bbs/in").c_str()), 0);
+  fs::remove(scratch / "bbs/in");
+  ASSERT_EQ(::getcwd(nullptr, 0), nullptr);
+
+  DosDrive up("../..");
+  InputFile file = up.OpenForReading("\\temp\\import");
+  EXPECT_EQ(ReadAll(file), "the drive's");
+  EXPECT_EQ(file.hostPath(), real + "/TEMP/IMPORT");
+  // From "/" this would be the scratch drive again; from the removed directory it is nothing.
+  const std::string fromRoot = real.substr(1);
+  EXPECT_EQ(FailureOf([&] { DosDrive(fromRoot).OpenForReading("\\temp\\import"); }),
+            "Path not found opening \\TEMP\\IMPORT");
+}
+
 TEST_F(DosDriveTest, FreeSpaceOfAMissingDirectoryOrDriveIsAFailure) {
   fs::create_directories(scratch / "TEMP");
   EXPECT_GT(drive.FreeBytes("\\temp"), 0u);
