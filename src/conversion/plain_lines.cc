@@ -15,7 +15,8 @@
 #if defined(__x86_64__) && !defined(KORVELT_PORTABLE_LANES)
 #define KORVELT_AVX2_LANES 1
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
+// Its inline functions are C's: they use _Bool, which clang's C++ does not know.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #endif
 #endif
