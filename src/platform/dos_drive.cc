@@ -34,12 +34,20 @@ constexpr char kRefusedImportFile[] =
 
 constexpr char kInUse[] = "In use by another run";
 
-// The drive root as opened at the start: every walk begins at its descriptor.
+}  // namespace
+
+// The drive root as opened at the start: every walk begins at its descriptor, or at the
+// locked directory's when the path leads through it.
 struct DriveRoot {
   const std::string& hostPath;
   int fd;
   int error;  // why it could not be opened
+  const std::vector<std::string>& lockedNames;  // canonical, from the root
+  int lockedFd;
+  const std::string& lockedHostPath;
 };
+
+namespace {
 
 // The outcome of walking the directories of a DOS path from the drive root: the last
 // directory, or a DOS text with its host cause. Every step is taken relative to the directory
@@ -118,12 +126,27 @@ std::string MissingPathText(int error) {
   return error == ENOENT || error == ENOTDIR ? kPathNotFound : DosErrorText(error);
 }
 
+// True when the path's first components name the directories of `names`.
+bool LeadsThrough(std::span<const std::string_view> components,
+                  const std::vector<std::string>& names) {
+  if (components.size() < names.size()) return false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (CanonicalDosName(components[i]) != names[i]) return false;
+  }
+  return true;
+}
+
 // Opens each directory named by the components in turn, from the drive root.
 DirectoryWalk WalkDirectories(const DriveRoot& root,
                               std::span<const std::string_view> components) {
   DirectoryWalk walk;
   walk.fd = root.fd;
   walk.hostPath = root.hostPath;
+  if (root.fd >= 0 && root.lockedFd >= 0 && LeadsThrough(components, root.lockedNames)) {
+    walk.fd = root.lockedFd;
+    walk.hostPath = root.lockedHostPath;
+    components = components.subspan(root.lockedNames.size());
+  }
   const auto fail = [&walk](std::string text, std::string hostPath, int error,
                             std::string reason = {}) {
     walk.failure = std::move(text);
@@ -280,7 +303,7 @@ DosDrive DosDrive::FromEnvironment() {
 }
 
 InputFile DosDrive::OpenForReading(std::string_view dosPath) const {
-  FileOpening opening({hostRoot_, root_.get(), rootError_}, dosPath);
+  FileOpening opening(Root(), dosPath);
   if (!opening.exists()) opening.Fail(kFileNotFound, ENOENT);
   // A FIFO export waits here for its writer; that is what reading it means. Any signal cuts
   // the wait short: one that ends the run ends it here, any other only prolongs the wait.
@@ -299,7 +322,7 @@ InputFile DosDrive::OpenForReading(std::string_view dosPath) const {
 
 OutputFile DosDrive::OpenForWriting(std::string_view dosPath,
                                     const std::optional<FileIdentity>& beingRead) const {
-  FileOpening opening({hostRoot_, root_.get(), rootError_}, dosPath);
+  FileOpening opening(Root(), dosPath);
   const int directoryFd = opening.directoryFd();
   const char* name = opening.hostName().c_str();
   struct stat status;
@@ -333,7 +356,7 @@ std::vector<DosDirEntry> DosDrive::Search(std::string_view dosDirectory,
   if (!pattern.ends_with('\\')) pattern += '\\';
   pattern += "*." + DosUpper(extension);
   const auto components = SplitDosPath(dosDirectory);
-  DirectoryWalk walk = WalkDirectories({hostRoot_, root_.get(), rootError_}, components);
+  DirectoryWalk walk = WalkDirectories(Root(), components);
   const auto fail = [&](const std::string& text, HostCause cause) {
     throw DosFailure(text, "searching", pattern, std::move(cause));
   };
@@ -392,8 +415,7 @@ std::string DosDrive::CurrentDirectory() const {
 }
 
 std::uint64_t DosDrive::FreeBytes(std::string_view dosDirectory) const {
-  DirectoryWalk walk =
-      WalkDirectories({hostRoot_, root_.get(), rootError_}, SplitDosPath(dosDirectory));
+  DirectoryWalk walk = WalkDirectories(Root(), SplitDosPath(dosDirectory));
   if (!walk.failure.empty()) throw DosFailure(walk.failure, {}, {}, std::move(walk.cause));
   struct statvfs status;
   if (::fstatvfs(walk.fd, &status) != 0) {
@@ -403,8 +425,7 @@ std::uint64_t DosDrive::FreeBytes(std::string_view dosDirectory) const {
 }
 
 FileDescriptor DosDrive::LockDirectory(std::string_view dosDirectory) const {
-  DirectoryWalk walk =
-      WalkDirectories({hostRoot_, root_.get(), rootError_}, SplitDosPath(dosDirectory));
+  DirectoryWalk walk = WalkDirectories(Root(), SplitDosPath(dosDirectory));
   if (!walk.failure.empty()) return {};
   // The lock needs an open of its own: one shared with the root's would outlive this one.
   FileDescriptor lock = walk.opened.isOpen()
@@ -414,12 +435,27 @@ FileDescriptor DosDrive::LockDirectory(std::string_view dosDirectory) const {
   int result;
   while ((result = ::flock(lock.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }
-  if (result == 0) return lock;
-  if (errno == EWOULDBLOCK) {
+  if (result != 0 && errno == EWOULDBLOCK) {
     throw DosFailure(kInUse, "locking", DisplayPath(dosDirectory),
                      HostCause{walk.hostPath, 0, "locked by another run"});
   }
+  // The files go where the lock is, whatever the directory's name leads to later. An open of
+  // its own, so that the lock ends with the descriptor given back.
+  FileDescriptor locked(::openat(lock.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (locked.isOpen()) {
+    lockedNames_.clear();
+    for (std::string_view component : SplitDosPath(dosDirectory)) {
+      lockedNames_.push_back(*CanonicalDosName(component));  // the walk found each
+    }
+    locked_ = std::move(locked);
+    lockedHostPath_ = walk.hostPath;
+  }
+  if (result == 0) return lock;
   return {};  // a file system without locks: the run goes on as it always could
+}
+
+DriveRoot DosDrive::Root() const {
+  return {hostRoot_, root_.get(), rootError_, lockedNames_, locked_.get(), lockedHostPath_};
 }
 
 std::string DosDrive::RootPathNow() const {

@@ -17,6 +17,8 @@
 
 namespace korvelt {
 
+struct DriveRoot;
+
 /// One entry of a directory search, as the DOS file system stores it (upper case).
 struct DosDirEntry {
   std::string name;       // part before the period, 1-8 characters
@@ -72,6 +74,8 @@ class DosDrive {
   /// open; nothing is created. Throws DosFailure("In use by another run", "locking", ...) when
   /// another process holds it. Gives a closed descriptor, and no lock, when the directory
   /// cannot be opened (the opens that follow tell why) or its file system has no locks.
+  /// From then on every path through dosDirectory leads into the directory locked, even when
+  /// it is renamed or another takes its name.
   FileDescriptor LockDirectory(std::string_view dosDirectory) const;
 
   /// The path as DOS would show it: upper case, backslashes ("\TEMP\IMPORT01.FBB").
@@ -81,10 +85,17 @@ class DosDrive {
   /// Where the root is on the host now, links resolved.
   std::string RootPathNow() const;
 
+  /// Where every walk starts.
+  DriveRoot Root() const;
+
   std::string hostRoot_;
   bool rootIsDefault_ = false;
   FileDescriptor root_;
   int rootError_ = 0;  // why the root could not be opened
+  // The directory LockDirectory locked; set by it, hence mutable.
+  mutable std::vector<std::string> lockedNames_;
+  mutable FileDescriptor locked_;
+  mutable std::string lockedHostPath_;
 };
 
 }  // namespace korvelt

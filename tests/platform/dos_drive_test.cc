@@ -362,5 +362,24 @@ TEST_F(DosDriveTest, ADirectoryIsLockedByOneHolderAtATime) {
   EXPECT_TRUE(List(scratch / "TEMP").empty());
 }
 
+TEST_F(DosDriveTest, TheLockedDirectoryKeepsTheFilesWhateverItsNameDoesLater) {
+  // Were the files to follow the name, they would go where another run may hold the lock.
+  WriteFile(scratch / "Temp/IMPORT", "export");
+  const FileDescriptor held = drive.LockDirectory("\\temp");
+  ASSERT_TRUE(held.isOpen());
+  ASSERT_EQ(::rename((scratch / "Temp").c_str(), (scratch / "OLD").c_str()), 0);
+  fs::create_directories(scratch / "TEMP");
+
+  OutputFile output = drive.OpenForWriting("\\TEMP\\import02.fbb");
+  output.WriteLine("NEW");
+  output.Close();
+  EXPECT_EQ(ReadFile(scratch / "OLD/IMPORT02.FBB"), "NEW\r\n");
+  EXPECT_EQ(drive.Search("\\temp", "fbb"), (std::vector<DosDirEntry>{{"IMPORT02", "FBB", false}}));
+  EXPECT_TRUE(List(scratch / "TEMP").empty());
+  // Paths elsewhere on the drive still go by their names.
+  EXPECT_EQ(FailureOf([&] { drive.OpenForReading("\\old\\nofile"); }),
+            "File not found opening \\OLD\\NOFILE");
+}
+
 }  // namespace
 }  // namespace korvelt
