@@ -167,7 +167,8 @@ std::string_view ExportReader::ReadSlowly() {
 }
 
 void ExportReader::FailLineTooLong(bool holdsLineFeeds) const {
-  std::string reason = "line " + std::to_string(lineNumber_ + 1) + " is longer than 32767 bytes";
+  std::string reason = "line ";
+  reason.append(std::to_string(lineNumber_ + 1)).append(" is longer than 32767 bytes");
   // An export saved with LF line ends is one line that holds them all.
   if (holdsLineFeeds) reason += "; its lines seem to end in LF alone, not CR LF";
   throw DosFailure("Line too long", "reading", file_.dosPath(),

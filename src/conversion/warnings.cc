@@ -14,6 +14,13 @@ constexpr std::string_view kUtf8Marker = "\xE2\x94\x80 Area:";
 
 bool IsCallSignByte(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
+// The text in double quotes. Built by appending: GCC 12 sees a false overlap in a chain of +.
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text).push_back('"');
+  return quoted;
+}
+
 // "a blank and \"/\"": the distinct bytes of the call sign that no sender may hold.
 std::string RefusedBytes(std::string_view callSign) {
   std::string seen;
@@ -23,7 +30,7 @@ std::string RefusedBytes(std::string_view callSign) {
   std::string named;
   for (std::size_t i = 0; i < seen.size(); ++i) {
     if (i > 0) named += i + 1 == seen.size() ? " and " : ", ";
-    named += seen[i] == ' ' ? std::string("a blank") : "\"" + std::string(1, seen[i]) + "\"";
+    named += seen[i] == ' ' ? std::string("a blank") : Quoted(std::string_view(&seen[i], 1));
   }
   return named;
 }
@@ -36,7 +43,7 @@ std::string Count(std::uint64_t count, std::string_view one, std::string_view ma
 
 std::string CallSignWarning(const RunSettings& settings) {
   const std::string& call = settings.callSign;
-  const std::string prefix = "call sign \"" + call + "\": ";
+  const std::string prefix = "call sign " + Quoted(call) + ": ";
   if (!settings.callSignGiven) {
     return prefix +
            "no /CALL was given; every bulletin of this run goes out from NOCALL; give "
@@ -84,7 +91,7 @@ void Warnings::CheckBodyLine(std::string_view bodyLine, std::uint64_t line) {
     const bool end = first == 'E' && second == 'X';
     const bool abort = first == 'A' && second == 'B';
     if (!end && !abort) continue;
-    const std::string found = "\"" + std::string(bodyLine.substr(at, 3)) + "\"";
+    const std::string found = Quoted(bodyLine.substr(at, 3));
     std::string what = at == 0 ? "line starts with " + found
                                : found + " at byte " + std::to_string(at + 1) +
                                      " starts a 79-byte piece, as FBB reads the line";
