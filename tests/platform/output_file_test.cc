@@ -229,6 +229,12 @@ TEST_F(OutputFileTest, NothingIsWrittenAfterAFailedWrite) {
     CPU_SET(first, &cpus);
     if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(2);
   }
+  // Counted from the threads there before the file (an emulator such as qemu-user has its own).
+  const auto threads = [] {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(tasks, {}));
+  };
+  const std::size_t before = threads();
   std::string expected;
   std::size_t mostThreads = 0;
   {
@@ -237,14 +243,11 @@ TEST_F(OutputFileTest, NothingIsWrittenAfterAFailedWrite) {
       const std::string line = "line " + std::to_string(i);
       file.WriteLine(line);
       expected += line + "\r\n";
-      if (i % 4096 == 0) {
-        const std::filesystem::directory_iterator tasks("/proc/self/task");
-        mostThreads = std::max<std::size_t>(mostThreads, std::distance(tasks, {}));
-      }
+      if (i % 4096 == 0) mostThreads = std::max(mostThreads, threads());
     }
     file.Close();
   }
-  const bool rightThreads = mostThreads == (WritesBeside() ? 2u : 1u);
+  const bool rightThreads = mostThreads == before + (WritesBeside() ? 1u : 0u);
   _exit(rightThreads && ReadFile(scratch / "TEMP/IMPORT01.FBB") == expected ? 0 : 1);
 }
 
