@@ -84,6 +84,7 @@ std::variant<RunSettings, HelpRequested> ReadRunSettings(std::string_view comman
   if (std::size_t p = Search(commandText, "/CALL"); p > 0) {
     settings.callSign = Cut(commandText, p + 6, 6);
     settings.callSignGiven = true;
+    settings.callSignAfterBlank = Cut(commandText, p + 5, 1) == " ";
     const std::string next = Cut(commandText, p + 12, 1);
     settings.callSignCut = !next.empty() && next != " ";
   }

@@ -13,6 +13,8 @@ struct RunSettings {
   /// "/CALL" was found, and the word after it went on past the six characters taken.
   bool callSignGiven = false;
   bool callSignCut = false;
+  /// The one character that "/CALL" passes over was a blank, as the user means it to be.
+  bool callSignAfterBlank = false;
   /// --check: the export is read and judged, nothing is written.
   bool checkOnly = false;
   /// --bid: every SB line ends with " $" and the bulletin's BID.

@@ -21,6 +21,20 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
+// A byte that would not print as itself on standard error is named by its value.
+std::string NamedByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (c == ' ') return "a blank";
+  if (byte < 0x20 || byte >= 0x7F) {
+    static constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::string named("the byte 0x");
+    named.push_back(kHex[byte >> 4]);
+    named.push_back(kHex[byte & 0xF]);
+    return named;
+  }
+  return Quoted(std::string_view(&c, 1));
+}
+
 // "a blank and \"/\"": the distinct bytes of the call sign that no sender may hold.
 std::string RefusedBytes(std::string_view callSign) {
   std::string seen;
@@ -30,7 +44,7 @@ std::string RefusedBytes(std::string_view callSign) {
   std::string named;
   for (std::size_t i = 0; i < seen.size(); ++i) {
     if (i > 0) named += i + 1 == seen.size() ? " and " : ", ";
-    named += seen[i] == ' ' ? std::string("a blank") : Quoted(std::string_view(&seen[i], 1));
+    named += NamedByte(seen[i]);
   }
   return named;
 }
@@ -57,7 +71,20 @@ std::string CallSignWarning(const RunSettings& settings) {
   const std::string refused = RefusedBytes(call);
   if (call.find(' ') != std::string::npos) {
     const std::string word = call.substr(0, call.find(' '));
-    return prefix + "it holds " + refused +
+    std::string warning = prefix + "it holds " + refused;
+    // Only where one blank stood after "/CALL" is the word before the blank the call meant.
+    if (!settings.callSignAfterBlank) {
+      return warning +
+             ", since /CALL takes the six characters after the one that follows it, whatever "
+             "they are; the BBS refuses every bulletin of this run; give the call as /CALL "
+             "<call>, last on the line for a call shorter than six characters";
+    }
+    if (word.empty()) {
+      return warning +
+             ", since /CALL takes the six characters after the one blank that follows it; the "
+             "BBS refuses every bulletin of this run; put one blank between /CALL and the call";
+    }
+    return warning +
            ", since /CALL takes the six characters after it whatever they are; the BBS refuses "
            "every bulletin of this run; for a call shorter than six characters put /CALL last on "
            "the line: ... /CALL " +

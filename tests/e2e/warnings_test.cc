@@ -97,6 +97,27 @@ TEST(WarningsTest, EachHazardIsToldAndChangesNothing) {
        "korvelt: warning: call sign \"\": nothing stands after /CALL; the BBS refuses every "
        "bulletin "
        "of this run; give your call with /CALL <call>\n"},
+      {"a call after a longer option name",
+       {"/CALLSIGN", "PA3GVR"},
+       kClean,
+       Record("IGN PA", "Clean", {"fine"}),
+       "korvelt: warning: call sign \"IGN PA\": it holds a blank, since /CALL takes the six "
+       "characters after the one that follows it, whatever they are; the BBS refuses every "
+       "bulletin of this run; give the call as /CALL <call>, last on the line for a call shorter "
+       "than six characters\n"},
+      {"a call after two blanks",
+       {"/CALL  PA3GV"},
+       kClean,
+       Record(" PA3GV", "Clean", {"fine"}),
+       "korvelt: warning: call sign \" PA3GV\": it holds a blank, since /CALL takes the six "
+       "characters after the one blank that follows it; the BBS refuses every bulletin of this "
+       "run; put one blank between /CALL and the call\n"},
+      {"a call with a byte beyond ASCII",
+       {"/CALL P\xC4" "3GVR"},
+       kClean,
+       Record("P\xC4" "3GVR", "Clean", {"fine"}),
+       "korvelt: warning: call sign \"P\xC4" "3GVR\": it holds the byte 0xC4, which the BBS "
+       "refuses in a sender; the BBS refuses every bulletin of this run\n"},
       {"no call", {}, kClean, Record("NOCALL", "Clean", {"fine"}), testing::kNoCallWarning},
       {"a body line that ends the bulletin",
        {kCall},
