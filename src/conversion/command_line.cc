@@ -85,8 +85,11 @@ std::variant<RunSettings, HelpRequested> ReadRunSettings(std::string_view comman
     settings.callSign = Cut(commandText, p + 6, 6);
     settings.callSignGiven = true;
     settings.callSignAfterBlank = Cut(commandText, p + 5, 1) == " ";
+    // Only a letter or digit goes on with the call; "/LOCAL" or an SSID's "-" right after it
+    // leave the call whole.
     const std::string next = Cut(commandText, p + 12, 1);
-    settings.callSignCut = !next.empty() && next != " ";
+    settings.callSignCut =
+        !next.empty() && ((next[0] >= 'A' && next[0] <= 'Z') || (next[0] >= '0' && next[0] <= '9'));
   }
   if (std::size_t q = Search(commandText, "/B"); q > 0) {
     const std::string count = Cut(commandText, q + 3, 2);

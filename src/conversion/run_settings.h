@@ -10,7 +10,7 @@ struct RunSettings {
   std::string routeSuffix = " @ NLD";
   /// Above 0: batch mode with that many bulletins per import file; 0 or less: one file.
   float bulletinsPerFile = 0;
-  /// "/CALL" was found, and the word after it went on past the six characters taken.
+  /// "/CALL" was found, and the call after it went on past the six characters taken.
   bool callSignGiven = false;
   bool callSignCut = false;
   /// The one character that "/CALL" passes over was a blank, as the user means it to be.

@@ -75,6 +75,12 @@ TEST(WarningsTest, EachHazardIsToldAndChangesNothing) {
        "korvelt: warning: call sign \"PA3ABC\": cut from a longer word after /CALL, which takes "
        "six "
        "characters; every bulletin of this run goes out from another station's call\n"},
+      {"a call of six with an option right after it",
+       {"/CALL PA3GVR/LOCAL"},
+       kClean,
+       "SB dignet  < PA3GVR\r\nClean\r\nfine\r\n/EX\r\n",
+       ""},
+      {"a call of six with an SSID", {"/CALL PA3GVR-5"}, kClean, kCleanRecord, ""},
       {"a call that took in the next option",
        {"/CALL W1AW /LOCAL"},
        kClean,
