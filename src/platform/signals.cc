@@ -34,10 +34,19 @@ void OnTerminatingSignal(int signal) {
 
 void OnResize(int) { resizeRequested = 1; }
 
+bool IgnoredAtStart(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 void InstallSignalHandlers() {
-  for (int signal : kTerminatingSignals) SetAction(signal, OnTerminatingSignal);
+  // A signal ignored at start was meant not to reach the program (nohup, a background job of
+  // a shell without job control); it stays ignored.
+  for (int signal : kTerminatingSignals) {
+    if (!IgnoredAtStart(signal)) SetAction(signal, OnTerminatingSignal);
+  }
   SetAction(SIGWINCH, OnResize);
   SetAction(SIGPIPE, SIG_IGN);
 }

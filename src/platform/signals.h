@@ -10,7 +10,8 @@ struct Interrupted {
   int signal;
 };
 
-/// Installs the handlers; call once at program start.
+/// Installs the handlers; call once at program start. A terminating signal that is ignored
+/// now stays ignored.
 void InstallSignalHandlers();
 /// The terminating signal that arrived, or 0.
 int PendingSignal();

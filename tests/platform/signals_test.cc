@@ -40,6 +40,23 @@ TEST(SignalsTest, TerminatingSignalIsKeptAndThrown) {
   }
 }
 
+TEST(SignalsTest, SignalIgnoredAtStartStaysIgnored) {
+  for (int ignored : kTerminatingSignals) {
+    SCOPED_TRACE(strsignal(ignored));
+    const int status = RunInChild([ignored]() -> int {
+      signal(ignored, SIG_IGN);
+      InstallSignalHandlers();
+      raise(ignored);
+      if (PendingSignal() != 0) return 1;
+      // The others are still taken over.
+      const int other = ignored == SIGINT ? SIGTERM : SIGINT;
+      raise(other);
+      return PendingSignal() == other ? 0 : 2;
+    });
+    EXPECT_TRUE(ExitedWith(status, 0)) << status;
+  }
+}
+
 TEST(SignalsTest, SignalCutsABlockingReadShort) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

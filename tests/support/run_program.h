@@ -39,6 +39,7 @@ struct ProgramOptions {
   rlim_t fileSizeLimit = RLIM_INFINITY;    // with SIGXFSZ ignored, a write past it fails
   OutputTo output = OutputTo::kPipe;
   rlim_t addressSpaceLimit = RLIM_INFINITY;  // memory runs out past it
+  std::vector<int> ignoredSignals = {};    // ignored when the program starts, as under nohup
 };
 
 /// The program started and running; Wait() collects it.
@@ -80,6 +81,7 @@ class ProgramProcess {
         const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
         setrlimit(RLIMIT_AS, &limit);
       }
+      for (const int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
       std::vector<char*> argv{const_cast<char*>(KORVELT_BINARY)};
       for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
