@@ -33,9 +33,9 @@ enum class OutputTo {
 
 struct ProgramOptions {
   std::filesystem::path drive;             // KORVELT_DRIVE; empty: unset
-  std::filesystem::path workingDirectory;  // defaults to the drive
-  std::vector<std::string> arguments;
-  std::string input;                       // standard input (empty: /dev/null)
+  std::filesystem::path workingDirectory = {};  // defaults to the drive
+  std::vector<std::string> arguments = {};
+  std::string input = {};                       // standard input (empty: /dev/null)
   rlim_t fileSizeLimit = RLIM_INFINITY;    // with SIGXFSZ ignored, a write past it fails
   OutputTo output = OutputTo::kPipe;
   rlim_t addressSpaceLimit = RLIM_INFINITY;  // memory runs out past it
