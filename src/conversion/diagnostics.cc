@@ -13,7 +13,7 @@ void Diagnostics::Write(std::string_view line) {
     std::string out(line);
     out.push_back('\n');
     // Nobody is left to tell when standard error itself fails.
-    (void)WriteAll(fd_, out);
+    (void)WriteFullyBlocking(fd_, out);
     return;
   }
   if (heldBytes_ + line.size() > kHeldBytesLimit) {

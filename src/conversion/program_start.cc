@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -28,10 +27,7 @@ constexpr int kHelpStatus = 0;
 constexpr int kUsageErrorStatus = 2;
 
 // Gives the errno of a failed write, 0 when it went out.
-int Print(std::string_view text) {
-  errno = 0;
-  return WriteAll(STDOUT_FILENO, text) ? 0 : (errno != 0 ? errno : ENOSPC);
-}
+int Print(std::string_view text) { return WriteFullyBlocking(STDOUT_FILENO, text); }
 
 // An output that did not reach its file or pipe is a failure of the run, whatever came before.
 int WithOutputChecked(int status, int writeError, Diagnostics& diagnostics) {
@@ -72,7 +68,7 @@ int ProgramStart(int argc, const char* const* argv) {
   Diagnostics diagnostics;
   switch (request.kind) {
     case ProgramRequest::Kind::kUsageError:
-      (void)WriteAll(STDERR_FILENO, UsageErrorText(request.unknownOption));
+      (void)WriteFullyBlocking(STDERR_FILENO, UsageErrorText(request.unknownOption));
       return kUsageErrorStatus;
     case ProgramRequest::Kind::kHelp:
       return WithOutputChecked(kHelpStatus, Print(kEnglishHelp), diagnostics);

@@ -9,43 +9,53 @@
 #include "display/terminal_screen.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "platform/terminal_output.h"
 
 namespace korvelt {
 namespace {
 
-class DescriptorLink final : public TerminalLink {
+class PlatformLink final : public TerminalLink {
  public:
-  explicit DescriptorLink(int fd) : fd_(fd) {}
+  explicit PlatformLink(int fd) : output_(fd) {}
 
-  void Write(std::string_view bytes) override {
-    // A terminal that hung up takes nothing more; the conversion goes on without it.
-    if (!gone_) gone_ = !WriteAll(fd_, bytes);
+  std::size_t WriteWhatFits(std::string_view bytes) override {
+    return output_.WriteWhatFits(bytes);
   }
+  bool WriteUntilSignal(std::string_view bytes) override {
+    return output_.WriteUntilSignal(bytes);
+  }
+  void DiscardQueued() override { output_.DiscardQueued(); }
+  void SetLeavingSequence(std::string_view bytes) override { output_.SetLeavingSequence(bytes); }
   TerminalArea Size() override {
-    const TerminalSize size = QueryTerminalSize(fd_);
+    const TerminalSize size = output_.Size();
     return {size.rows, size.columns};
   }
   bool TakeResize() override { return TakeResizeRequest(); }
+  bool TakeRedraw() override { return TakeRedrawRequest(); }
 
  private:
-  int fd_;
-  bool gone_ = false;
+  TerminalOutput output_;
 };
+
+std::unique_ptr<ScreenOutput> PlainOutput(const TextConsole& console, int fd) {
+  return std::make_unique<PlainScreen>(
+      console, [fd](std::string_view bytes) { return WriteFullyBlocking(fd, bytes); });
+}
 
 }  // namespace
 
 std::unique_ptr<ScreenOutput> ChooseScreenOutput(const TextConsole& console, int outFd, int errFd) {
-  if (!IsTerminal(outFd)) return std::make_unique<PlainScreen>(outFd, console);
+  if (!IsTerminal(outFd)) return PlainOutput(console, outFd);
   const TerminalSize size = QueryTerminalSize(outFd);
   if (size.columns < kMinimumTerminalColumns || size.rows < kMinimumTerminalRows) {
     const std::string why = "korvelt: terminal is " + std::to_string(size.columns) + "x" +
                             std::to_string(size.rows) + ", needs at least " +
                             std::to_string(kMinimumTerminalColumns) + "x" +
                             std::to_string(kMinimumTerminalRows) + "; writing plain output\n";
-    WriteAll(errFd, why);
-    return std::make_unique<PlainScreen>(outFd, console);
+    WriteFullyBlocking(errFd, why);
+    return PlainOutput(console, outFd);
   }
-  return std::make_unique<TerminalScreen>(console, std::make_unique<DescriptorLink>(outFd),
+  return std::make_unique<TerminalScreen>(console, std::make_unique<PlatformLink>(outFd),
                                           std::make_unique<SteadyClock>());
 }
 

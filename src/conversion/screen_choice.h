@@ -1,6 +1,6 @@
 // Where the console's picture goes: standard output that is a terminal of at least 80 columns
 // and 24 rows shows it live; a file, a pipe or a smaller terminal gets the plain output. Here
-// the display's terminal screen meets the platform's terminal calls and the SIGWINCH flag.
+// the display's terminal screen meets the platform's terminal output and signal flags.
 #pragma once
 
 #include <unistd.h>

@@ -1,8 +1,5 @@
 #include "display/plain_screen.h"
 
-#include <cerrno>
-#include <unistd.h>
-
 #include "display/cp437.h"
 
 namespace korvelt {
@@ -39,17 +36,9 @@ void PlainScreen::StreamLineEnd() {
 }
 
 void PlainScreen::Flush() {
-  std::size_t written = 0;
-  while (!failed_ && written < pending_.size()) {
-    const ssize_t result = ::write(fd_, pending_.data() + written, pending_.size() - written);
-    if (result > 0) {
-      written += static_cast<std::size_t>(result);
-    } else if (result < 0 && errno == EINTR) {
-      continue;
-    } else {
-      failed_ = true;
-      writeError_ = result < 0 ? errno : ENOSPC;
-    }
+  if (!failed_ && !pending_.empty()) {
+    writeError_ = write_(pending_);
+    failed_ = writeError_ != 0;
   }
   pending_.clear();
 }

@@ -3,7 +3,10 @@
 // UTF-8 lines, and the final screen as its 25 rows. No bell, and nothing while the run goes on.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "display/cell_buffer.h"
 #include "display/screen_output.h"
@@ -15,10 +18,15 @@ namespace korvelt {
 /// blanks (0x20 and 0x00 cells) and ended by "\n".
 std::string RenderPlainScreen(const CellBuffer& cells);
 
+/// Writes all the bytes to where the plain output goes; gives 0, or the errno with which that
+/// failed (the reader went away).
+using PlainWriter = std::function<int(std::string_view)>;
+
 class PlainScreen : public ScreenOutput {
  public:
-  /// Writes to fd, which it does not own; reads the console's cells for the final screen.
-  PlainScreen(int fd, const TextConsole& console) : fd_(fd), console_(console) {}
+  /// Sends its output through write; reads the console's cells for the final screen.
+  PlainScreen(const TextConsole& console, PlainWriter write)
+      : console_(console), write_(std::move(write)) {}
 
   void StreamText(std::string_view bytes) override;
   void StreamLineEnd() override;
@@ -35,8 +43,8 @@ class PlainScreen : public ScreenOutput {
  private:
   void FlushWhenLarge();
 
-  int fd_;
   const TextConsole& console_;
+  PlainWriter write_;
   std::string pending_;
   bool failed_ = false;
   int writeError_ = 0;

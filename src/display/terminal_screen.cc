@@ -10,6 +10,10 @@ namespace {
 // Streamed text is held back up to this much, so that a long help text is a few writes.
 constexpr std::size_t kStreamBufferLimit = 4096;
 
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kResetColours = "\x1b[0m";
+
 bool ShowsSomething(const Cell& cell) {
   return (cell.byte != ' ' && cell.byte != 0x00) || (cell.colour >> 4) != 0;
 }
@@ -25,13 +29,13 @@ TerminalScreen::~TerminalScreen() { Close(); }
 void TerminalScreen::StreamText(std::string_view bytes) {
   if (framing_ || closed_) return;
   AppendCp437AsUtf8(pending_, bytes);
-  if (pending_.size() >= kStreamBufferLimit) SendPending();
+  if (pending_.size() >= kStreamBufferLimit) SendStreamed();
 }
 
 void TerminalScreen::StreamLineEnd() {
   if (framing_ || closed_) return;
   pending_ += "\r\n";
-  if (pending_.size() >= kStreamBufferLimit) SendPending();
+  if (pending_.size() >= kStreamBufferLimit) SendStreamed();
 }
 
 void TerminalScreen::Bell() {
@@ -52,31 +56,61 @@ void TerminalScreen::Tick() {
 
 void TerminalScreen::Flush() { Update(true); }
 
+void TerminalScreen::ShowFinalScreen() {
+  Update(true);
+  // What follows (messages on standard error) must come below this picture, not inside it.
+  if (framing_ && !closed_ && !abandoned_) SendWaiting();
+}
+
 void TerminalScreen::Close() {
   if (closed_) return;
-  Update(true);
-  if (framing_) {
-    pending_ += "\x1b[0m";
-    PlaceCursorBelowScreen();
-    pending_ += "\x1b[?25h";
-    SendPending();
+  if (!framing_ && console_.streaming()) {
+    SendStreamed();
+    closed_ = true;
+    return;
   }
+  // The closing frame waits for a terminal that is slow to take it; a terminating signal
+  // cuts that short.
+  if (!abandoned_ && SendWaiting()) {
+    Update(true);
+    pending_ += kResetColours;
+    PlaceCursorBelowScreen();
+    pending_ += kShowCursor;
+    SendWaiting();
+  }
+  if (abandoned_) {
+    // The terminal takes nothing and the program must end: what it has queued goes, so that
+    // at least its colours and the cursor come back when it resumes.
+    link_->DiscardQueued();
+    link_->WriteWhatFits(LeavingSequence());
+  }
+  link_->SetLeavingSequence({});
   closed_ = true;
 }
 
 void TerminalScreen::Update(bool intervalOver) {
-  if (closed_) return;
+  if (closed_ || abandoned_) return;
   if (!framing_) {
     if (console_.streaming()) {
-      SendPending();
+      SendStreamed();
       return;
     }
     StartFrames();
   }
+  if (link_->TakeRedraw()) {
+    // Back from a stop: the shell has written over the screen, and what the terminal had
+    // not taken of the last frame means nothing now.
+    pending_.assign(kHideCursor);
+    renderer_.Invalidate();
+  }
   if (link_->TakeResize()) {
     area_ = link_->Size();
     renderer_.Resize(area_);
+    link_->SetLeavingSequence(LeavingSequence());
   }
+  // A terminal that has not taken the last frame yet gets no new one; the changes are drawn
+  // once it has.
+  if (!SendWhatFits()) return;
   if (renderer_.known() && !bellPending_ && console_.generation() == drawnGeneration_) return;
   const std::uint64_t now = clock_->NowMilliseconds();
   if (!intervalOver && drawnOnce_ && now - lastDraw_ < kFrameIntervalMilliseconds) return;
@@ -85,11 +119,13 @@ void TerminalScreen::Update(bool intervalOver) {
 
 void TerminalScreen::StartFrames() {
   framing_ = true;
-  pending_ += "\x1b[?25l";
+  pending_ += kHideCursor;
   // A resize before the first frame is covered by asking for the size now.
   link_->TakeResize();
+  link_->TakeRedraw();
   area_ = link_->Size();
   renderer_.Resize(area_);
+  link_->SetLeavingSequence(LeavingSequence());
 }
 
 void TerminalScreen::Draw(std::uint64_t now) {
@@ -101,7 +137,13 @@ void TerminalScreen::Draw(std::uint64_t now) {
   drawnGeneration_ = console_.generation();
   lastDraw_ = now;
   drawnOnce_ = true;
-  SendPending();
+  SendWhatFits();
+}
+
+std::string TerminalScreen::LeavingSequence() const {
+  // Below the whole screen, whatever it shows: the shell's lines come after it.
+  return std::string(kResetColours) + "\x1b[" + std::to_string(renderer_.shownRows()) +
+         ";1H\r\n" + std::string(kShowCursor);
 }
 
 void TerminalScreen::PlaceCursorBelowScreen() {
@@ -124,9 +166,20 @@ void TerminalScreen::PlaceCursorBelowScreen() {
   pending_ += "\r\n";
 }
 
-void TerminalScreen::SendPending() {
-  if (pending_.empty()) return;
-  link_->Write(pending_);
+bool TerminalScreen::SendWhatFits() {
+  if (!pending_.empty()) pending_.erase(0, link_->WriteWhatFits(pending_));
+  return pending_.empty();
+}
+
+bool TerminalScreen::SendWaiting() {
+  if (!pending_.empty() && !link_->WriteUntilSignal(pending_)) abandoned_ = true;
+  pending_.clear();
+  return !abandoned_;
+}
+
+void TerminalScreen::SendStreamed() {
+  // Text is never dropped for a slow terminal, only when the program is ending by a signal.
+  if (!pending_.empty()) link_->WriteUntilSignal(pending_);
   pending_.clear();
 }
 

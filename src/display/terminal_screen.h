@@ -5,6 +5,9 @@
 // final screen (a fatal error report) is not sent as lines: the model holds it at its cursor
 // and the terminal goes on showing the model. A terminal that shrinks below 80x24 while the
 // program runs shows the part of the screen that fits.
+// A terminal that does not take output now never holds the run up: no new frame is made until
+// it has taken the last one, and the changes meanwhile go out together afterwards. Only the
+// final screen and the streamed text wait for it, and a terminating signal ends that wait.
 #pragma once
 
 #include <cstdint>
@@ -38,31 +41,44 @@ class TerminalScreen final : public ScreenOutput {
   void Bell() override;
   /// Draws the changes once a frame interval has passed since the last frame.
   void Tick() override;
-  /// Sends everything that is due now: streamed text, or the changes of the screen.
+  /// Sends what is due now and what the terminal takes: streamed text, or the changes of the
+  /// screen. After a stop (SIGTSTP, then fg) the whole screen is drawn again.
   void Flush() override;
-  void ShowFinalScreen() override { Flush(); }
+  /// Draws the screen and waits until the terminal has taken it.
+  void ShowFinalScreen() override;
   /// Last frame, colours reset, cursor shown on column 1 of the row below the last row
-  /// that shows anything, so that the shell's prompt comes below the screen.
+  /// that shows anything, so that the shell's prompt comes below the screen. When a terminating
+  /// signal cuts the wait for the terminal short, what it has queued is discarded and it gets
+  /// its colours and cursor back below the screen.
   void Close() override;
 
  private:
   void Update(bool intervalOver);
   void StartFrames();
   void Draw(std::uint64_t now);
+  /// The bytes that give the terminal back when the program is stopped or quit.
+  std::string LeavingSequence() const;
   void PlaceCursorBelowScreen();
-  void SendPending();
+  /// Sends what the terminal takes now; true when nothing is left.
+  bool SendWhatFits();
+  /// Sends everything, waiting; false once a terminating signal cut that short.
+  bool SendWaiting();
+  void SendStreamed();
 
   const TextConsole& console_;
   std::unique_ptr<TerminalLink> link_;
   std::unique_ptr<Clock> clock_;
   TerminalRenderer renderer_;
   TerminalArea area_;
-  // Bytes due to the terminal, sent in one write.
+  // Bytes due to the terminal; while framing, the part of the last frame it has not taken.
   std::string pending_;
   int ticksUntilClockRead_ = kTicksPerClockRead;
   bool framing_ = false;
   bool bellPending_ = false;
   bool drawnOnce_ = false;
+  // The terminal took nothing while the program was ending by a signal: only the leaving
+  // sequence goes out.
+  bool abandoned_ = false;
   bool closed_ = false;
   std::uint64_t drawnGeneration_ = 0;
   std::uint64_t lastDraw_ = 0;

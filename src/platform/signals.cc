@@ -1,15 +1,30 @@
 // SIGPIPE is ignored: a standard output whose reader went away gives EPIPE to the write, and
 // the conversion goes on to close its files instead of dying in the middle of a record.
+// The handlers of SIGTSTP and SIGQUIT run where the program happens to be, so they touch
+// nothing but a terminal's descriptor and bytes that were made ready for them beforehand.
 #include "platform/signals.h"
 
+#include <errno.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/terminal.h"
 
 namespace korvelt {
 namespace {
 
 volatile sig_atomic_t pendingSignal = 0;
 volatile sig_atomic_t resizeRequested = 0;
+volatile sig_atomic_t redrawRequested = 0;
+
+// The terminal to give back when the program is stopped or quit; changed only with
+// SIGTSTP and SIGQUIT held, so a handler never sees it half written.
+int leavingFd = -1;
+char leavingBytes[kMaxLeavingBytes];
+std::size_t leavingSize = 0;
 
 constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -21,22 +36,61 @@ void SetAction(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
+bool IgnoredAtStart(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+sigset_t Only(int signal) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  return set;
+}
+
+// The first one is the one the program ends by; the closing sequence it started is never cut
+// short by another, which would lose what is still being written.
 void OnTerminatingSignal(int signal) {
-  if (pendingSignal != 0) {
-    // A second one: the user insists, and the program may be stuck in a write to a terminal
-    // that does not take output. End at once by the signal.
-    SetAction(signal, SIG_DFL);
-    raise(signal);
-    return;
-  }
-  pendingSignal = signal;
+  if (pendingSignal == 0) pendingSignal = signal;
 }
 
 void OnResize(int) { resizeRequested = 1; }
 
-bool IgnoredAtStart(int signal) {
-  struct sigaction current {};
-  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+void OnContinue(int) { redrawRequested = 1; }
+
+void LeaveTerminal() {
+  if (leavingFd < 0 || leavingSize == 0) return;
+  const ssize_t written = write(leavingFd, leavingBytes, leavingSize);
+  if (written == static_cast<ssize_t>(leavingSize)) return;
+  if (written < 0 && errno != EAGAIN && errno != EINTR) return;  // gone
+  // The terminal takes nothing now (Ctrl-S): what it has queued goes, and it goes on, as it
+  // does for a Ctrl-C typed there, so that these bytes reach it.
+  tcflush(leavingFd, TCOFLUSH);
+  LetStoppedOutputGoOn(leavingFd);
+  (void)!write(leavingFd, leavingBytes, leavingSize);
+}
+
+// Ends or stops the process by the signal's default action; gives when that lets it go on.
+void DefaultActionOf(int signal) {
+  SetAction(signal, SIG_DFL);
+  const sigset_t only = Only(signal);
+  raise(signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+void OnStop(int signal) {
+  const int savedErrno = errno;
+  LeaveTerminal();
+  DefaultActionOf(signal);
+  // Continued (fg): whatever the terminal shows now is the shell's.
+  SetAction(signal, OnStop);
+  redrawRequested = 1;
+  errno = savedErrno;
+}
+
+void OnQuit(int signal) {
+  LeaveTerminal();
+  DefaultActionOf(signal);
 }
 
 }  // namespace
@@ -47,6 +101,9 @@ void InstallSignalHandlers() {
   for (int signal : kTerminatingSignals) {
     if (!IgnoredAtStart(signal)) SetAction(signal, OnTerminatingSignal);
   }
+  if (!IgnoredAtStart(SIGTSTP)) SetAction(SIGTSTP, OnStop);
+  if (!IgnoredAtStart(SIGQUIT)) SetAction(SIGQUIT, OnQuit);
+  SetAction(SIGCONT, OnContinue);
   SetAction(SIGWINCH, OnResize);
   SetAction(SIGPIPE, SIG_IGN);
 }
@@ -63,15 +120,47 @@ bool TakeResizeRequest() {
   return true;
 }
 
+bool TakeRedrawRequest() {
+  if (redrawRequested == 0) return false;
+  redrawRequested = 0;
+  return true;
+}
+
+void SetTerminalLeaving(int fd, std::string_view bytes) {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTSTP);
+  sigaddset(&held, SIGQUIT);
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &held, &previous);
+  leavingSize = std::min(bytes.size(), sizeof leavingBytes);
+  std::copy_n(bytes.data(), leavingSize, leavingBytes);
+  leavingFd = fd;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 void RaiseAgain(int signal) {
   SetAction(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
+  const sigset_t only = Only(signal);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal);
   // Reached only when the signal's default action does not end the process.
   _exit(128 + signal);
+}
+
+TerminatingSignalsHeld::TerminatingSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : kTerminatingSignals) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+TerminatingSignalsHeld::~TerminatingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+int TerminatingSignalsHeld::Wait(pollfd* fds, nfds_t count, const timespec* timeout) {
+  const int ready = ppoll(fds, count, timeout, &previous_);
+  if (ready >= 0) return ready;
+  return errno == EINTR ? 0 : -1;
 }
 
 }  // namespace korvelt

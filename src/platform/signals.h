@@ -1,8 +1,16 @@
 // Signals the program reacts to. SIGINT, SIGTERM and SIGHUP only set a flag (installed without
 // SA_RESTART, so a blocking read returns EINTR); the code that meets the flag throws
 // Interrupted, which unwinds to main, where files are closed and the terminal restored before
-// the signal is raised again. SIGWINCH sets a resize flag that the presenter polls.
+// the signal is raised again. SIGWINCH sets a resize flag that the presenter polls. SIGTSTP
+// and SIGQUIT give the terminal back to the shell at once and then take their default action
+// (stop; end with a core dump); after a stop, SIGCONT sets a redraw flag.
 #pragma once
+
+#include <poll.h>
+#include <signal.h>
+
+#include <cstddef>
+#include <string_view>
 
 namespace korvelt {
 
@@ -10,16 +18,42 @@ struct Interrupted {
   int signal;
 };
 
-/// Installs the handlers; call once at program start. A terminating signal that is ignored
-/// now stays ignored.
+inline constexpr std::size_t kMaxLeavingBytes = 64;
+
+/// Installs the handlers; call once at program start. A terminating signal, SIGTSTP or SIGQUIT
+/// that is ignored now stays ignored.
 void InstallSignalHandlers();
-/// The terminating signal that arrived, or 0.
+/// The terminating signal that arrived first, or 0. Later ones change nothing.
 int PendingSignal();
 /// Throws Interrupted when a terminating signal has arrived.
 void ThrowIfInterrupted();
 /// True once after each SIGWINCH.
 bool TakeResizeRequest();
+/// True once after each SIGCONT: the program was stopped, and a terminal shows something else.
+bool TakeRedrawRequest();
+/// The bytes (at most kMaxLeavingBytes) that SIGTSTP and SIGQUIT write to the terminal on fd
+/// before their default action, without waiting: a terminal that takes nothing has its queued
+/// output discarded and is let go on (as after Ctrl-Q). Empty bytes: nothing is written.
+void SetTerminalLeaving(int fd, std::string_view bytes);
 /// Restores the default action of the signal and raises it again; ends the process.
 [[noreturn]] void RaiseAgain(int signal);
+
+/// Holds SIGINT, SIGTERM and SIGHUP back while it lives, except inside Wait, so that one cannot
+/// arrive between a look at PendingSignal and the start of a wait, which would then not be cut
+/// short.
+class TerminatingSignalsHeld {
+ public:
+  TerminatingSignalsHeld();
+  ~TerminatingSignalsHeld();
+  TerminatingSignalsHeld(const TerminatingSignalsHeld&) = delete;
+  TerminatingSignalsHeld& operator=(const TerminatingSignalsHeld&) = delete;
+
+  /// ppoll with the signals let through. Gives its result, 0 also when a signal cut the wait
+  /// short (PendingSignal tells whether it was a terminating one), -1 on another error.
+  int Wait(pollfd* fds, nfds_t count, const timespec* timeout);
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace korvelt

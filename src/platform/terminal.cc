@@ -21,34 +21,6 @@ bool SetModes(int fd, const termios& modes) {
   return true;
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP back except inside Wait, so that one cannot arrive between
-// the test of the flag and the start of a wait, which would then not be cut short.
-class TerminatingSignalsHeld {
- public:
-  TerminatingSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~TerminatingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  TerminatingSignalsHeld(const TerminatingSignalsHeld&) = delete;
-  TerminatingSignalsHeld& operator=(const TerminatingSignalsHeld&) = delete;
-
-  /// ppoll with the signals let through; a terminating one throws Interrupted. Gives ppoll's
-  /// result, 0 also when another signal (a resize) cut the wait short.
-  int Wait(pollfd* fds, nfds_t count, const timespec* timeout) {
-    const int ready = ppoll(fds, count, timeout, &previous_);
-    if (ready >= 0) return ready;
-    if (errno != EINTR) return -1;
-    ThrowIfInterrupted();
-    return 0;
-  }
-
- private:
-  sigset_t previous_;
-};
-
 }  // namespace
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
@@ -59,7 +31,7 @@ TerminalSize QueryTerminalSize(int fd) {
   return {size.ws_row, size.ws_col};
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
+int WriteFullyBlocking(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written > 0) {
@@ -67,11 +39,26 @@ bool WriteAll(int fd, std::string_view bytes) {
     } else if (written < 0 && errno == EAGAIN) {
       pollfd ready{fd, POLLOUT, 0};
       poll(&ready, 1, -1);
-    } else if (written == 0 || errno != EINTR) {
-      return false;
+    } else if (written == 0) {
+      return ENOSPC;
+    } else if (errno != EINTR) {
+      return errno;
     }
   }
-  return true;
+  return 0;
+}
+
+void LetStoppedOutputGoOn(int fd) {
+  // Only the foreground may change the modes; anyone else would be stopped by SIGTTOU.
+  if (tcgetpgrp(fd) != getpgrp()) return;
+  tcflow(fd, TCOON);
+  termios modes{};
+  if (tcgetattr(fd, &modes) != 0 || (modes.c_iflag & IXON) == 0) return;
+  // Output stopped by Ctrl-S goes on when IXON is turned off; it is turned on again at once.
+  termios withoutFlowControl = modes;
+  withoutFlowControl.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  tcsetattr(fd, TCSANOW, &withoutFlowControl);
+  tcsetattr(fd, TCSANOW, &modes);
 }
 
 TerminalModes::TerminalModes(int fd) : fd_(fd) { saved_ = tcgetattr(fd, &modes_) == 0; }
@@ -88,6 +75,7 @@ int WaitForKey(int fd) {
 
   timespec pause{0, kKeyPauseNanoseconds};
   signalsHeld.Wait(nullptr, 0, &pause);
+  ThrowIfInterrupted();
 
   if (modes.saved()) {
     tcflush(fd, TCIFLUSH);
@@ -100,6 +88,7 @@ int WaitForKey(int fd) {
   for (;;) {
     pollfd input{fd, POLLIN, 0};
     const int ready = signalsHeld.Wait(&input, 1, nullptr);
+    ThrowIfInterrupted();
     if (ready < 0) return -1;
     if (ready == 0) continue;
     unsigned char key = 0;

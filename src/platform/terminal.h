@@ -21,10 +21,16 @@ bool IsTerminal(int fd);
 /// The size the terminal reports; {0, 0} when fd is no terminal or its size is not known.
 TerminalSize QueryTerminalSize(int fd);
 
-/// Writes all the bytes, going on after partial writes and interruptions: a signal that
-/// arrives meanwhile is left to the caller, so that what reaches a terminal stays whole.
-/// False, the rest unwritten, when the descriptor fails (EPIPE, a hung-up terminal's EIO).
-bool WriteAll(int fd, std::string_view bytes);
+/// Writes all the bytes to standard output or error, waiting as long as the reader takes and
+/// going on after partial writes and interruptions: a signal that arrives meanwhile is left to
+/// the caller, so that what a script reads stays whole. Gives 0, or the errno with which the
+/// descriptor failed (EPIPE, a hung-up terminal's EIO), the rest unwritten.
+int WriteFullyBlocking(int fd, std::string_view bytes);
+
+/// Lets a terminal whose output was stopped (Ctrl-S, tcflow) go on, as a Ctrl-C typed there
+/// does; its modes stay as they were. Only for the last bytes of a program that is ending, and
+/// only from the foreground. Safe in a signal handler.
+void LetStoppedOutputGoOn(int fd);
 
 /// The modes of a terminal, saved when made and put back when destroyed.
 class TerminalModes {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
+#include <cerrno>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
-#include <unistd.h>
 
 #include "display/text_console.h"
 #include "golden.h"
@@ -32,39 +32,17 @@ TEST(RenderPlainScreenTest, RowsAsGlyphsWithoutTrailingBlanks) {
   EXPECT_EQ(RenderPlainScreen(cells), expected);
 }
 
-// A pipe whose read end the test drains without blocking.
-struct Pipe {
-  Pipe() {
-    EXPECT_EQ(::pipe(fds), 0);
-    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-  }
-  ~Pipe() {
-    CloseReadEnd();
-    ::close(fds[1]);
-  }
-  void CloseReadEnd() {
-    if (fds[0] >= 0) ::close(fds[0]);
-    fds[0] = -1;
-  }
-  std::string Drain() {
-    std::string out;
-    char buffer[4096];
-    ssize_t length;
-    while ((length = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, length);
-    return out;
-  }
-
-  int fds[2] = {-1, -1};
-};
-
 class PlainScreenTest : public ::testing::Test {
  protected:
   PlainScreenTest() { console_.SetListener(&screen_); }
-  std::string Written() { return pipe_.Drain(); }
+  std::string Written() { return std::exchange(written_, {}); }
 
-  Pipe pipe_;
+  std::string written_;
   TextConsole console_;
-  PlainScreen screen_{pipe_.fds[1], console_};
+  PlainScreen screen_{console_, [this](std::string_view bytes) {
+                        written_ += bytes;
+                        return 0;
+                      }};
 };
 
 TEST_F(PlainScreenTest, StreamsPlainLinesThenOnlyTheFinalScreen) {
@@ -92,25 +70,25 @@ TEST_F(PlainScreenTest, StreamsPlainLinesThenOnlyTheFinalScreen) {
 }
 
 TEST(PlainScreenFailureTest, AReaderThatWentAwayEndsTheOutputQuietly) {
-  Pipe gone;
-  gone.CloseReadEnd();
-  const int fd = ::dup(gone.fds[1]);
+  std::vector<std::string> writes;
+  int error = EPIPE;
   TextConsole console;
-  PlainScreen screen(fd, console);
+  PlainScreen screen(console, [&](std::string_view bytes) {
+    writes.emplace_back(bytes);
+    return error;
+  });
   console.SetListener(&screen);
-  const auto previous = std::signal(SIGPIPE, SIG_IGN);
   console.WriteText("lost", true);
   screen.Flush();
-  std::signal(SIGPIPE, previous);
+  EXPECT_EQ(screen.writeError(), EPIPE);
 
-  // The same descriptor now leads to a reader, but the screen has stopped writing.
-  Pipe reader;
-  ASSERT_EQ(::dup2(reader.fds[1], fd), fd);
+  // Writes would succeed now, but the screen has stopped writing.
+  error = 0;
   console.WriteText("also lost", true);
   screen.ShowFinalScreen();
   screen.Close();
-  EXPECT_EQ(reader.Drain(), "");
-  ::close(fd);
+  EXPECT_EQ(writes, std::vector<std::string>{"lost\n"});
+  EXPECT_EQ(screen.writeError(), EPIPE);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,14 +19,41 @@ struct LinkState {
   std::vector<std::string> writes;
   TerminalArea size{25, 80};
   bool resized = false;
+  bool redraw = false;
+  // Bytes the terminal takes before it stops taking any (Ctrl-S).
+  std::size_t room = std::numeric_limits<std::size_t>::max();
+  // A terminating signal has arrived: a wait for the terminal gives up.
+  bool signalArrived = false;
+  int discards = 0;
+  std::string leaving;
 };
 
 class FakeLink final : public TerminalLink {
  public:
   explicit FakeLink(LinkState& state) : state_(state) {}
-  void Write(std::string_view bytes) override { state_.writes.emplace_back(bytes); }
+  std::size_t WriteWhatFits(std::string_view bytes) override {
+    const std::size_t taken = std::min(bytes.size(), state_.room);
+    state_.room -= taken;
+    if (taken > 0) state_.writes.emplace_back(bytes.substr(0, taken));
+    return taken;
+  }
+  bool WriteUntilSignal(std::string_view bytes) override {
+    bytes.remove_prefix(WriteWhatFits(bytes));
+    if (bytes.empty()) return true;
+    if (state_.signalArrived) return false;
+    // The user lets the terminal go on (Ctrl-Q).
+    state_.room = std::numeric_limits<std::size_t>::max();
+    WriteWhatFits(bytes);
+    return true;
+  }
+  void DiscardQueued() override {
+    ++state_.discards;
+    state_.room = std::numeric_limits<std::size_t>::max();
+  }
+  void SetLeavingSequence(std::string_view bytes) override { state_.leaving = bytes; }
   TerminalArea Size() override { return state_.size; }
   bool TakeResize() override { return std::exchange(state_.resized, false); }
+  bool TakeRedraw() override { return std::exchange(state_.redraw, false); }
 
  private:
   LinkState& state_;
@@ -243,6 +272,88 @@ TEST_F(TerminalScreenTest, DestroyingTheScreenClosesIt) {
   }
   ASSERT_FALSE(link.writes.empty());
   EXPECT_EQ(link.writes.back(), "\x1b[0m\x1b[1;1H\x1b[?25h");
+}
+
+TEST_F(TerminalScreenTest, TerminalThatTakesNoOutputHoldsUpNoFrameAndGetsTheChangesLater) {
+  StartFrames();
+  TerminalRenderer reference;
+  std::string ignored;
+  reference.Render(console.cells(), ignored);
+
+  // The terminal takes ten bytes of the first frame, then nothing (Ctrl-S).
+  link.room = 10;
+  console.WriteText("first line", true);
+  screen.Flush();
+  std::string expected;
+  reference.Render(console.cells(), expected);
+  console.WriteText("second line", true);
+  for (int i = 0; i < 5; ++i) {
+    clock.now += 100;
+    screen.Flush();
+    TickClockRead();
+  }
+  EXPECT_EQ(TakeOutput(), expected.substr(0, 10));
+
+  // Going on (Ctrl-Q): the rest of that frame, then one frame of everything since.
+  link.room = std::numeric_limits<std::size_t>::max();
+  screen.Flush();
+  reference.Render(console.cells(), expected);
+  EXPECT_EQ(TakeOutput(), expected.substr(10));
+}
+
+TEST_F(TerminalScreenTest, AfterAStopTheWholeScreenIsDrawnWithTheCursorHidden) {
+  StartFrames();
+  EXPECT_EQ(link.leaving, "\x1b[0m\x1b[25;1H\r\n\x1b[?25h");
+  // Stopped with part of a frame not taken; that part means nothing after the stop.
+  link.room = 4;
+  console.WriteText("before the stop", true);
+  screen.Flush();
+  link.room = std::numeric_limits<std::size_t>::max();
+  TakeOutput();
+
+  link.redraw = true;
+  screen.Flush();
+  std::string full;
+  TerminalRenderer().Render(console.cells(), full);
+  EXPECT_EQ(TakeOutput(), "\x1b[?25l" + full);
+
+  link.size = {24, 80};
+  link.resized = true;
+  screen.Flush();
+  EXPECT_EQ(link.leaving, "\x1b[0m\x1b[24;1H\r\n\x1b[?25h");
+  screen.Close();
+  EXPECT_EQ(link.leaving, "") << "nothing to give back after the close";
+}
+
+TEST_F(TerminalScreenTest, CloseWaitsForASlowTerminalUnlessASignalEndsTheProgram) {
+  for (const bool signalArrived : {false, true}) {
+    SCOPED_TRACE(signalArrived ? "signal" : "no signal");
+    TextConsole console;
+    LinkState link;
+    ClockState clock;
+    TerminalScreen screen(console, std::make_unique<FakeLink>(link),
+                          std::make_unique<FakeClock>(clock));
+    console.SetListener(&screen);
+    console.ClearTextWindow();
+    screen.Flush();
+    link.room = 0;
+    console.WriteText("last line", true);
+    screen.ShowFinalScreen();
+    link.signalArrived = signalArrived;
+    link.room = 0;
+    link.writes.clear();
+
+    screen.Close();
+    std::string all;
+    for (const std::string& write : link.writes) all += write;
+    if (signalArrived) {
+      EXPECT_EQ(link.discards, 1);
+      EXPECT_EQ(all, "\x1b[0m\x1b[25;1H\r\n\x1b[?25h");
+    } else {
+      EXPECT_EQ(link.discards, 0);
+      EXPECT_EQ(all, "\x1b[0m\x1b[2;1H\x1b[?25h");
+    }
+  }
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 // The program on a real terminal (tmux) of 80x25 and 24 rows: the screen it shows during a run
 // and at its end, cell for cell and colour for colour, where the shell's prompt comes
 // afterwards, and what a signal leaves behind.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/run_program.h"
 #include "support/screen_text.h"
 #include "support/temp_drive.h"
 #include "support/tmux_terminal.h"
@@ -95,24 +100,37 @@ class TerminalRun {
   bool Start() {
     const std::string root = drive_.root().string();
     const std::string run = (drive_ / "run").string();
+    // The pane's shell lets Ctrl-C and Ctrl-\ through to the program without dying of them,
+    // and records the terminal's modes before and after.
     WriteFile(drive_ / "run/script",
-              "exec 2>'" + run +
-                  "/stderr'\n"
-                  "cd '" +
-                  root +
-                  "' || exit 1\n"
-                  "KORVELT_DRIVE='" +
-                  root + "' /bin/sh -c 'echo $$ >\"$0\"; exec \"$1\"' '" + run +
-                  "/pid' '" KORVELT_BINARY
-                  "'\n"
-                  "echo $? >'" +
-                  run + "/status.part' && mv '" + run + "/status.part' '" + run +
-                  "/status'\n"
-                  "printf '" +
-                  kPrompt +
-                  " '\n"
-                  "exec sleep 600\n");
+              "trap true INT QUIT\n"
+              "exec 2>'" + run + "/stderr'\n"
+              "ulimit -c 0\n"
+              "cd '" + root + "' || exit 1\n"
+              "stty -g >'" + run + "/modes.before'\n"
+              "KORVELT_DRIVE='" + root + "' /bin/sh -c 'echo $$ >\"$0\"; exec \"$1\"' '" + run +
+                  "/pid' '" KORVELT_BINARY "'\n"
+              "echo $? >'" + run + "/status.part'\n"
+              "stty -g >'" + run + "/modes.after'\n"
+              "mv '" + run + "/status.part' '" + run + "/status'\n"
+              "printf '" + kPrompt + " '\n"
+              "exec sleep 600\n");
     return terminal_.Start(drive_ / "run/script");
+  }
+  /// Starts an interactive shell with job control instead, its prompt kPrompt; the test types
+  /// the commands.
+  bool StartShell() {
+    WriteFile(drive_ / "run/script",
+              "cd '" + drive_.root().string() + "' || exit 1\n"
+              "export KORVELT_DRIVE='" + drive_.root().string() + "' PS1='" + kPrompt + " '\n"
+              "exec bash --norc --noprofile -i\n");
+    return terminal_.Start(drive_ / "run/script");
+  }
+  /// Types the line and Enter in the pane.
+  void Type(const std::string& line) { terminal_.SendKeys("-l '" + line + "'"); terminal_.SendKeys("Enter"); }
+  /// The terminal's modes (stty -g) were the same after the program as before it.
+  bool ModesRestored() {
+    return ReadFile(drive_ / "run/modes.before") == ReadFile(drive_ / "run/modes.after");
   }
   /// The exit status, once the program ended; -1 when it did not within a minute.
   int Status() {
@@ -136,6 +154,44 @@ class TerminalRun {
   testing::TempDrive drive_;
   TmuxTerminal terminal_;
 };
+
+/// The import file of a plain run of the export.
+std::string Converted(const std::string& exportBytes) {
+  testing::TempDrive drive;
+  WriteFile(drive / "TEMP/IMPORT", exportBytes);
+  testing::RunProgram({.drive = drive.root()});
+  return ReadFile(drive / "TEMP/IMPORT01.FBB");
+}
+
+/// True when all the bytes went into the FIFO within the limit.
+bool FeedWithin(int writer, const std::string& bytes, std::chrono::seconds limit) {
+  fcntl(writer, F_SETFL, O_NONBLOCK);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    const ssize_t written = write(writer, bytes.data() + at, bytes.size() - at);
+    if (written > 0) {
+      at += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EAGAIN) {
+      pollfd room{writer, POLLOUT, 0};
+      poll(&room, 1, 100);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+/// The FIFO at the export's place, opened for writing once the program waits on it.
+int OpenExportWriter(const fs::path& fifo) {
+  int writer = -1;
+  Eventually([&] {
+    writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return writer >= 0;
+  });
+  if (writer >= 0) fcntl(writer, F_SETFL, 0);
+  return writer;
+}
 
 /// Every cell of the row from column first to last is in the colour.
 void ExpectColour(const std::vector<std::vector<int>>& colours, int row, int first, int last,
@@ -241,6 +297,111 @@ TEST_F(TerminalTest, TooSmallTerminalGetsThePlainOutputAndSaysWhy) {
   EXPECT_EQ(run.terminal().Query("cursor_flag"), "1");
   const std::vector<std::string> rows = run.terminal().Rows();
   EXPECT_EQ(rows.back(), kPrompt);
+}
+
+TEST_F(TerminalTest, CtrlZStopsWithTheTerminalGivenBackAndFgDrawsTheWholeScreenAgain) {
+  TerminalRun run(25, 80);
+  const fs::path fifo = run.drive() / "TEMP/IMPORT";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  WriteFile(run.drive() / "run/start",
+            "echo $$ >'" + (run.drive() / "run/pid").string() + "'\nexec '" KORVELT_BINARY "'\n");
+  ASSERT_TRUE(run.StartShell());
+  ASSERT_TRUE(Eventually([&] { return Joined(run.terminal().Rows()).find(kPrompt) != std::string::npos; }));
+  run.Type("stty -g >run/modes.before; sh run/start");
+  const int writer = OpenExportWriter(fifo);
+  ASSERT_GE(writer, 0) << "the program never opened the export";
+  ASSERT_EQ(write(writer, kTwoBulletins.data(), kTwoBulletins.size()),
+            static_cast<ssize_t>(kTwoBulletins.size()));
+  ASSERT_TRUE(run.Shows(WaitingScreen())) << Joined(run.terminal().Rows());
+
+  run.terminal().SendKeys("C-z");
+  EXPECT_TRUE(Eventually([&] {
+    return Joined(run.terminal().Rows()).find("Stopped") != std::string::npos;
+  }, std::chrono::seconds(10))) << Joined(run.terminal().Rows());
+  EXPECT_EQ(run.terminal().Query("cursor_flag"), "1") << "the shell gets its cursor back";
+  run.Type("stty -g >run/modes.after; fg; echo $? >run/status");
+
+  // The shell has written over the screen: all of it comes back, the cursor hidden again.
+  EXPECT_TRUE(run.Shows(WaitingScreen())) << Joined(run.terminal().Rows());
+  EXPECT_EQ(run.terminal().Query("cursor_flag"), "0");
+  EXPECT_TRUE(run.ModesRestored());
+
+  const std::string third = Bulletin("Third", {"body 3"});
+  ASSERT_EQ(write(writer, third.data(), third.size()), static_cast<ssize_t>(third.size()));
+  close(writer);
+  ASSERT_EQ(run.Status(), 0);
+  std::vector<std::string> expected = FinalScreen();
+  expected.back() = kPrompt;
+  EXPECT_TRUE(run.Shows(expected)) << Joined(run.terminal().Rows());
+  EXPECT_EQ(run.terminal().Query("cursor_flag"), "1");
+}
+
+TEST_F(TerminalTest, TerminalThatTakesNoOutputHoldsUpNeitherTheRunNorTheFirstSignal) {
+  // Megabytes of bulletins, far more than the terminal and the FIFO can hold back.
+  std::string more;
+  const std::vector<std::string> body(20, std::string(60, 'x'));
+  for (int i = 1; i <= 2500; ++i) more += Bulletin("Bulletin " + std::to_string(i), body);
+  std::string expected = Converted(kTwoBulletins + more);
+  ASSERT_TRUE(expected.ends_with("/EX\r\n"));
+  expected.resize(expected.size() - 5);  // the last record is still open when the signal comes
+
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "Ctrl-C" : "SIGTERM from elsewhere");
+    TerminalRun run(25, 80);
+    const fs::path fifo = run.drive() / "TEMP/IMPORT";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(run.Start());
+    const int writer = OpenExportWriter(fifo);
+    ASSERT_GE(writer, 0) << "the program never opened the export";
+    ASSERT_EQ(write(writer, kTwoBulletins.data(), kTwoBulletins.size()),
+              static_cast<ssize_t>(kTwoBulletins.size()));
+    ASSERT_TRUE(run.Shows(WaitingScreen()));
+
+    run.terminal().SendKeys("C-s");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(FeedWithin(writer, more, std::chrono::seconds(20)))
+        << "the conversion waited for the terminal";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (byKey) {
+      run.terminal().SendKeys("C-c");
+    } else {
+      kill(run.Pid(), SIGTERM);
+    }
+    EXPECT_EQ(run.Status(), 128 + (byKey ? SIGINT : SIGTERM));
+    close(writer);
+    EXPECT_TRUE(ReadFile(run.drive() / "TEMP/IMPORT01.FBB") == expected)
+        << "nothing converted is lost";
+
+    run.terminal().SendKeys("C-q");
+    EXPECT_TRUE(Eventually([&] { return run.terminal().Query("cursor_flag") == "1"; },
+                           std::chrono::seconds(10)));
+    EXPECT_TRUE(run.ModesRestored());
+  }
+}
+
+TEST_F(TerminalTest, CtrlBackslashGivesTheTerminalBackBeforeTheProgramQuits) {
+  TerminalRun run(25, 80);
+  const fs::path fifo = run.drive() / "TEMP/IMPORT";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(run.Start());
+  const int writer = OpenExportWriter(fifo);
+  ASSERT_GE(writer, 0) << "the program never opened the export";
+  ASSERT_EQ(write(writer, kTwoBulletins.data(), kTwoBulletins.size()),
+            static_cast<ssize_t>(kTwoBulletins.size()));
+  ASSERT_TRUE(run.Shows(WaitingScreen()));
+  EXPECT_EQ(run.terminal().Query("cursor_flag"), "0");
+
+  run.terminal().SendKeys("'C-\\'");
+  EXPECT_EQ(run.Status(), 128 + SIGQUIT);
+  close(writer);
+  EXPECT_EQ(run.terminal().Query("cursor_flag"), "1");
+  EXPECT_TRUE(run.ModesRestored());
+  // The prompt comes below the screen, in the terminal's own colours.
+  std::vector<std::string> rows = run.terminal().Rows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), kPrompt);
+  const auto colours = testing::ScreenColours(run.terminal().RowsWithColours());
+  ExpectColour(colours, 25, 1, 7, kDefaultColour);
 }
 
 }  // namespace

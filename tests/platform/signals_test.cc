@@ -1,10 +1,15 @@
 #include "platform/signals.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <string>
 
 #include "platform/child_process.h"
 
@@ -118,14 +123,67 @@ TEST(SignalsTest, RaiseAgainEndsTheProcessByTheSignal) {
   }
 }
 
-TEST(SignalsTest, SecondTerminatingSignalEndsAtOnce) {
+TEST(SignalsTest, SecondTerminatingSignalLeavesTheFirstToFinish) {
   const int status = RunInChild([] {
     InstallSignalHandlers();
     raise(SIGINT);
     raise(SIGTERM);
-    return 0;
+    return PendingSignal() == SIGINT ? 0 : 1;
   });
-  EXPECT_TRUE(EndedBy(status, SIGTERM)) << status;
+  EXPECT_TRUE(ExitedWith(status, 0)) << "the closing of the first one must not be cut short";
+}
+
+// The child leads a process group of its own, which its parent (the test) keeps from being
+// orphaned: the kernel lets SIGTSTP stop it.
+pid_t StartLeavingChild(int fd, int signal) {
+  return StartChild([fd, signal] {
+    setpgid(0, 0);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    InstallSignalHandlers();
+    SetTerminalLeaving(fd, "given back");
+    raise(signal);
+    return TakeRedrawRequest() ? 0 : 1;
+  });
+}
+
+std::string ReadAvailable(int fd) {
+  char buffer[64];
+  const ssize_t got = read(fd, buffer, sizeof buffer);
+  return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "";
+}
+
+TEST(SignalsTest, StopAndQuitGiveTheTerminalBackBeforeTheirDefaultAction) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+
+  const pid_t stopped = StartLeavingChild(fds[1], SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(stopped, &status, WUNTRACED), stopped);
+  EXPECT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == SIGTSTP) << status;
+  EXPECT_EQ(ReadAvailable(fds[0]), "given back");
+  kill(stopped, SIGCONT);
+  EXPECT_TRUE(ExitedWith(WaitForChild(stopped), 0)) << "continued, it knows to redraw";
+
+  const pid_t quit = StartLeavingChild(fds[1], SIGQUIT);
+  EXPECT_TRUE(EndedBy(WaitForChild(quit), SIGQUIT));
+  EXPECT_EQ(ReadAvailable(fds[0]), "given back");
+
+  // Ignored at start, neither is taken over.
+  for (const int signal : {SIGTSTP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    const int ignored = RunInChild([fd = fds[1], signal] {
+      ::signal(signal, SIG_IGN);
+      InstallSignalHandlers();
+      SetTerminalLeaving(fd, "given back");
+      raise(signal);
+      return 0;
+    });
+    EXPECT_TRUE(ExitedWith(ignored, 0)) << ignored;
+    EXPECT_EQ(ReadAvailable(fds[0]), "");
+  }
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

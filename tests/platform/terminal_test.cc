@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -131,7 +132,7 @@ TEST_F(PseudoTerminalTest, WaitForKeyGivesUpWhenTheTerminalHangsUp) {
   EXPECT_TRUE(ExitedWith(WaitForChild(child), 0));
 }
 
-TEST(WriteAllTest, WritesEverythingThroughPartialWritesAndInterruptions) {
+TEST(WriteFullyBlockingTest, WritesEverythingThroughPartialWritesAndInterruptions) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   std::string data(1 << 20, '\0');
@@ -139,7 +140,7 @@ TEST(WriteAllTest, WritesEverythingThroughPartialWritesAndInterruptions) {
   const pid_t writer = StartChild([&] {
     close(fds[0]);
     InstallSignalHandlers();  // SIGWINCH interrupts without restarting the write
-    return WriteAll(fds[1], data) ? 0 : 1;
+    return WriteFullyBlocking(fds[1], data);
   });
   close(fds[1]);
   // The pipe is full long before the data is written: interrupt the writer a few times.
@@ -156,13 +157,13 @@ TEST(WriteAllTest, WritesEverythingThroughPartialWritesAndInterruptions) {
   EXPECT_TRUE(received == data) << received.size() << " of " << data.size() << " bytes";
 }
 
-TEST(WriteAllTest, FailsWhenTheReaderIsGone) {
+TEST(WriteFullyBlockingTest, FailsWhenTheReaderIsGone) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
   const pid_t writer = StartChild([&] {
     signal(SIGPIPE, SIG_IGN);
-    return WriteAll(fds[1], "lost") ? 1 : 0;
+    return WriteFullyBlocking(fds[1], "lost") == EPIPE ? 0 : 1;
   });
   EXPECT_TRUE(ExitedWith(WaitForChild(writer), 0));
   close(fds[1]);

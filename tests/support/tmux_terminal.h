@@ -63,6 +63,9 @@ class TmuxTerminal {
   std::vector<std::string> Rows() { return Lines(CommandOutput(TmuxCommand("capture-pane -p"))); }
   /// The rows with the terminal's colour codes in them.
   std::string RowsWithColours() { return CommandOutput(TmuxCommand("capture-pane -p -e")); }
+  /// tmux send-keys with the arguments as the shell reads them: key names such as C-z, or -l
+  /// and literal text.
+  void SendKeys(const std::string& keys) { Tmux("send-keys " + keys); }
   /// A pane variable such as "cursor_flag" (1: the cursor is shown) or "cursor_y".
   std::string Query(const std::string& variable) {
     std::string value = CommandOutput(TmuxCommand("display-message -p '#{" + variable + "}'"));
