@@ -13,7 +13,6 @@
 #include "conversion/diagnostics.h"
 #include "conversion/fatal_error_report.h"
 #include "conversion/screen_choice.h"
-#include "display/plain_screen.h"
 #include "display/text_console.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_failure.h"
@@ -81,8 +80,7 @@ int ProgramStart(int argc, const char* const* argv) {
   TextConsole console;
   // A check shows no display: the console takes at most the report of a fatal error.
   const std::unique_ptr<ScreenOutput> screen =
-      request.check ? std::make_unique<PlainScreen>(STDOUT_FILENO, console)
-                    : ChooseScreenOutput(console);
+      request.check ? PlainOutput(console) : ChooseScreenOutput(console);
   console.SetListener(screen.get());
   // Lines for standard error would land on the display: they wait for its end.
   if (screen->ShowsEchoedLines() && SameTerminal(STDOUT_FILENO, STDERR_FILENO)) {

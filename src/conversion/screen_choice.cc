@@ -37,12 +37,12 @@ class PlatformLink final : public TerminalLink {
   TerminalOutput output_;
 };
 
+}  // namespace
+
 std::unique_ptr<ScreenOutput> PlainOutput(const TextConsole& console, int fd) {
   return std::make_unique<PlainScreen>(
       console, [fd](std::string_view bytes) { return WriteFullyBlocking(fd, bytes); });
 }
-
-}  // namespace
 
 std::unique_ptr<ScreenOutput> ChooseScreenOutput(const TextConsole& console, int outFd, int errFd) {
   if (!IsTerminal(outFd)) return PlainOutput(console, outFd);

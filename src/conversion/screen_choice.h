@@ -15,6 +15,9 @@ namespace korvelt {
 inline constexpr int kMinimumTerminalColumns = 80;
 inline constexpr int kMinimumTerminalRows = 24;
 
+/// The plain output on fd, whatever fd leads to.
+std::unique_ptr<ScreenOutput> PlainOutput(const TextConsole& console, int fd = STDOUT_FILENO);
+
 /// The output for the console on outFd; the caller makes it the console's listener. A
 /// terminal too small for the screen gets the plain output and one line on errFd saying why.
 std::unique_ptr<ScreenOutput> ChooseScreenOutput(const TextConsole& console,

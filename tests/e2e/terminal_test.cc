@@ -307,7 +307,7 @@ TEST_F(TerminalTest, CtrlZStopsWithTheTerminalGivenBackAndFgDrawsTheWholeScreenA
             "echo $$ >'" + (run.drive() / "run/pid").string() + "'\nexec '" KORVELT_BINARY "'\n");
   ASSERT_TRUE(run.StartShell());
   ASSERT_TRUE(Eventually([&] { return Joined(run.terminal().Rows()).find(kPrompt) != std::string::npos; }));
-  run.Type("stty -g >run/modes.before; sh run/start");
+  run.Type("stty -g >run/modes.before; sh run/start 2>run/stderr");
   const int writer = OpenExportWriter(fifo);
   ASSERT_GE(writer, 0) << "the program never opened the export";
   ASSERT_EQ(write(writer, kTwoBulletins.data(), kTwoBulletins.size()),
