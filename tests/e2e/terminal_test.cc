@@ -367,7 +367,7 @@ TEST_F(TerminalTest, TerminalThatTakesNoOutputHoldsUpNeitherTheRunNorTheFirstSig
     } else {
       kill(run.Pid(), SIGTERM);
     }
-    EXPECT_EQ(run.Status(), 128 + (byKey ? SIGINT : SIGTERM));
+    EXPECT_EQ(run.Status(), 128 + (byKey ? SIGINT : SIGTERM)) << run.Errors();
     close(writer);
     EXPECT_TRUE(ReadFile(run.drive() / "TEMP/IMPORT01.FBB") == expected)
         << "nothing converted is lost";
