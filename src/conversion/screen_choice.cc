@@ -1,14 +1,17 @@
 #include "conversion/screen_choice.h"
 
+#include <stdlib.h>
+
 #include <string>
 #include <string_view>
 
 #include "display/clock.h"
+#include "display/glyph_table.h"
 #include "display/plain_screen.h"
 #include "display/terminal_link.h"
 #include "display/terminal_screen.h"
+#include "platform/character_set.h"
 #include "platform/signals.h"
-#include "platform/terminal.h"
 #include "platform/terminal_output.h"
 
 namespace korvelt {
@@ -37,6 +40,25 @@ class PlatformLink final : public TerminalLink {
   TerminalOutput output_;
 };
 
+OutputFacts FactsOf(int fd) {
+  OutputFacts facts;
+  facts.terminal = IsTerminal(fd);
+  if (!facts.terminal) return facts;
+  facts.size = QueryTerminalSize(fd);
+  if (const char* type = getenv("TERM")) {
+    facts.type = type;
+    facts.typeKnown = TerminalTypeKnown(type);
+  }
+  facts.characterSet = LocaleCharacterSet();
+  return facts;
+}
+
+GlyphTable GlyphsFor(const std::string& characterSet) {
+  CharacterSetConverter converter(characterSet);
+  return GlyphTable::Converted(
+      [&converter](std::string_view utf8) { return converter.Convert(utf8); });
+}
+
 }  // namespace
 
 std::unique_ptr<ScreenOutput> PlainOutput(const TextConsole& console, int fd) {
@@ -44,19 +66,32 @@ std::unique_ptr<ScreenOutput> PlainOutput(const TextConsole& console, int fd) {
       console, [fd](std::string_view bytes) { return WriteFullyBlocking(fd, bytes); });
 }
 
+ScreenDecision DecideScreen(const OutputFacts& facts) {
+  const std::string plain = "; writing plain output\n";
+  if (!facts.terminal || facts.type == "dumb") return {};
+  if (!facts.type || facts.type->empty()) return {.why = "korvelt: TERM is not set" + plain};
+  if (!facts.typeKnown) {
+    return {.why = "korvelt: terminal type " + *facts.type + " is not known" + plain};
+  }
+  if (facts.size.columns < kMinimumTerminalColumns || facts.size.rows < kMinimumTerminalRows) {
+    return {.why = "korvelt: terminal is " + std::to_string(facts.size.columns) + "x" +
+                   std::to_string(facts.size.rows) + ", needs at least " +
+                   std::to_string(kMinimumTerminalColumns) + "x" +
+                   std::to_string(kMinimumTerminalRows) + plain};
+  }
+  return {.live = true, .utf8 = IsUtf8(facts.characterSet)};
+}
+
 std::unique_ptr<ScreenOutput> ChooseScreenOutput(const TextConsole& console, int outFd, int errFd) {
-  if (!IsTerminal(outFd)) return PlainOutput(console, outFd);
-  const TerminalSize size = QueryTerminalSize(outFd);
-  if (size.columns < kMinimumTerminalColumns || size.rows < kMinimumTerminalRows) {
-    const std::string why = "korvelt: terminal is " + std::to_string(size.columns) + "x" +
-                            std::to_string(size.rows) + ", needs at least " +
-                            std::to_string(kMinimumTerminalColumns) + "x" +
-                            std::to_string(kMinimumTerminalRows) + "; writing plain output\n";
-    WriteFullyBlocking(errFd, why);
+  const OutputFacts facts = FactsOf(outFd);
+  const ScreenDecision decision = DecideScreen(facts);
+  if (!decision.live) {
+    if (!decision.why.empty()) WriteFullyBlocking(errFd, decision.why);
     return PlainOutput(console, outFd);
   }
-  return std::make_unique<TerminalScreen>(console, std::make_unique<PlatformLink>(outFd),
-                                          std::make_unique<SteadyClock>());
+  return std::make_unique<TerminalScreen>(
+      console, std::make_unique<PlatformLink>(outFd), std::make_unique<SteadyClock>(),
+      decision.utf8 ? GlyphTable::Utf8() : GlyphsFor(facts.characterSet));
 }
 
 }  // namespace korvelt

@@ -1,25 +1,51 @@
-// Where the console's picture goes: standard output that is a terminal of at least 80 columns
-// and 24 rows shows it live; a file, a pipe or a smaller terminal gets the plain output. Here
-// the display's terminal screen meets the platform's terminal output and signal flags.
+// Where the console's picture goes: standard output that is a terminal of a known type and at
+// least 80 columns and 24 rows shows it live, in the locale's character set; a file, a pipe,
+// TERM=dumb, a terminal type that the terminfo database does not know, or a smaller terminal
+// gets the plain output (UTF-8). Here the display's terminal screen meets the platform's
+// terminal calls and signal flags.
 #pragma once
 
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "display/screen_output.h"
 #include "display/text_console.h"
+#include "platform/terminal.h"
 
 namespace korvelt {
 
 inline constexpr int kMinimumTerminalColumns = 80;
 inline constexpr int kMinimumTerminalRows = 24;
 
+/// What the program finds out about its standard output at start.
+struct OutputFacts {
+  bool terminal = false;
+  TerminalSize size;
+  std::optional<std::string> type;  // TERM, nothing when it is not set
+  bool typeKnown = false;           // the terminfo database has the type
+  std::string characterSet;         // the locale's
+};
+
+struct ScreenDecision {
+  bool live = false;
+  /// A live screen's glyphs: UTF-8, or converted to the locale's character set.
+  bool utf8 = true;
+  /// The line for standard error that says why the output is plain; empty when that needs no
+  /// saying (a file, a pipe, TERM=dumb).
+  std::string why = {};
+};
+
+ScreenDecision DecideScreen(const OutputFacts& facts);
+
 /// The plain output on fd, whatever fd leads to.
 std::unique_ptr<ScreenOutput> PlainOutput(const TextConsole& console, int fd = STDOUT_FILENO);
 
 /// The output for the console on outFd; the caller makes it the console's listener. A
-/// terminal too small for the screen gets the plain output and one line on errFd saying why.
+/// terminal that cannot show the screen gets the plain output and, where the user may not
+/// expect it, one line on errFd saying why.
 std::unique_ptr<ScreenOutput> ChooseScreenOutput(const TextConsole& console,
                                                  int outFd = STDOUT_FILENO,
                                                  int errFd = STDERR_FILENO);

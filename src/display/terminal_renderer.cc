@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "display/cp437.h"
 
 namespace korvelt {
 namespace {
@@ -46,7 +45,9 @@ std::string ColourCode(Colour colour) {
   return code;
 }
 
-TerminalRenderer::TerminalRenderer(TerminalArea area) { Resize(area); }
+TerminalRenderer::TerminalRenderer(TerminalArea area, const GlyphTable& glyphs) : glyphs_(&glyphs) {
+  Resize(area);
+}
 
 void TerminalRenderer::Resize(TerminalArea area) {
   shownRows_ = std::clamp(area.rows, 0, kScreenRows);
@@ -105,7 +106,7 @@ void TerminalRenderer::SendRun(const CellBuffer& frame, int row, int first, int 
       colour_ = cell.colour;
       colourKnown_ = true;
     }
-    out.append(Cp437Glyph(cell.byte));
+    out.append(glyphs_->Glyph(cell.byte));
     ShownCell(row, column) = cell;
   }
 }

@@ -1,7 +1,8 @@
 // What a terminal shows of the 80x25 screen, and the bytes that change it. The renderer keeps
 // the picture it last sent (cells and the colour the terminal writes in); for the next frame
 // it sends only the runs of cells that differ, each after a cursor move, with a colour code
-// only where the colour changes and every byte as its code-page-437 glyph. While it does not
+// only where the colour changes and every byte as its code-page-437 glyph in the terminal's
+// character set. While it does not
 // know the picture (at the start, after a resize) it clears the terminal and sends every cell.
 // A terminal of r rows and c columns shows rows 1..min(r, 25) and columns 1..min(c, 80).
 #pragma once
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "display/cell_buffer.h"
+#include "display/glyph_table.h"
 
 namespace korvelt {
 
@@ -24,7 +26,8 @@ std::string ColourCode(Colour colour);
 
 class TerminalRenderer {
  public:
-  explicit TerminalRenderer(TerminalArea area = {});
+  /// Sends every byte as its glyph in the table, which must outlive the renderer.
+  explicit TerminalRenderer(TerminalArea area = {}, const GlyphTable& glyphs = GlyphTable::Utf8());
 
   /// The terminal has a new size; the next Render redraws everything.
   void Resize(TerminalArea area);
@@ -46,6 +49,7 @@ class TerminalRenderer {
   void SendRun(const CellBuffer& frame, int row, int first, int last, std::string& out);
   Cell& ShownCell(int row, int column) { return shown_[(row - 1) * kScreenColumns + column - 1]; }
 
+  const GlyphTable* glyphs_;
   std::array<Cell, kScreenRows * kScreenColumns> shown_{};
   int shownRows_ = kScreenRows;
   int shownColumns_ = kScreenColumns;

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "display/cp437.h"
 
 namespace korvelt {
 namespace {
@@ -21,14 +20,18 @@ bool ShowsSomething(const Cell& cell) {
 }  // namespace
 
 TerminalScreen::TerminalScreen(const TextConsole& console, std::unique_ptr<TerminalLink> link,
-                               std::unique_ptr<Clock> clock)
-    : console_(console), link_(std::move(link)), clock_(std::move(clock)) {}
+                               std::unique_ptr<Clock> clock, const GlyphTable& glyphs)
+    : console_(console),
+      link_(std::move(link)),
+      clock_(std::move(clock)),
+      glyphs_(glyphs),
+      renderer_(TerminalArea{}, glyphs_) {}
 
 TerminalScreen::~TerminalScreen() { Close(); }
 
 void TerminalScreen::StreamText(std::string_view bytes) {
   if (framing_ || closed_) return;
-  AppendCp437AsUtf8(pending_, bytes);
+  glyphs_.Append(pending_, bytes);
   if (pending_.size() >= kStreamBufferLimit) SendStreamed();
 }
 

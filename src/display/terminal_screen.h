@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "display/clock.h"
+#include "display/glyph_table.h"
 #include "display/screen_output.h"
 #include "display/terminal_link.h"
 #include "display/terminal_renderer.h"
@@ -28,9 +29,10 @@ class TerminalScreen final : public ScreenOutput {
   /// Tick looks at the clock only on every this many calls.
   static constexpr int kTicksPerClockRead = 256;
 
-  /// Writes nothing yet. The console must outlive the screen.
+  /// Writes nothing yet; every byte goes out as its glyph in the table. The console must
+  /// outlive the screen.
   TerminalScreen(const TextConsole& console, std::unique_ptr<TerminalLink> link,
-                 std::unique_ptr<Clock> clock);
+                 std::unique_ptr<Clock> clock, const GlyphTable& glyphs = GlyphTable::Utf8());
   /// Closes, so the terminal gets its cursor back on every way out.
   ~TerminalScreen() override;
   TerminalScreen(const TerminalScreen&) = delete;
@@ -68,6 +70,7 @@ class TerminalScreen final : public ScreenOutput {
   const TextConsole& console_;
   std::unique_ptr<TerminalLink> link_;
   std::unique_ptr<Clock> clock_;
+  const GlyphTable glyphs_;
   TerminalRenderer renderer_;
   TerminalArea area_;
   // Bytes due to the terminal; while framing, the part of the last frame it has not taken.

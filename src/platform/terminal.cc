@@ -6,6 +6,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "platform/signals.h"
 
 namespace korvelt {
@@ -29,6 +34,48 @@ TerminalSize QueryTerminalSize(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
   return {size.ws_row, size.ws_col};
+}
+
+bool TerminalTypeKnown(std::string_view type) {
+  if (type.empty() || type.find('/') != std::string_view::npos) return false;
+  // Where ncurses looks, in its order: $TERMINFO, ~/.terminfo, $TERMINFO_DIRS (an empty entry
+  // standing for the system's directories), then the system's directories.
+  const std::vector<std::string> systemDirectories = {"/etc/terminfo", "/lib/terminfo",
+                                                      "/usr/share/terminfo", "/usr/lib/terminfo"};
+  std::vector<std::string> directories;
+  if (const char* terminfo = getenv("TERMINFO"); terminfo != nullptr && *terminfo != '\0') {
+    directories.emplace_back(terminfo);
+  }
+  if (const char* home = getenv("HOME"); home != nullptr && *home != '\0') {
+    directories.push_back(std::string(home) + "/.terminfo");
+  }
+  if (const char* list = getenv("TERMINFO_DIRS"); list != nullptr) {
+    std::string_view rest = list;
+    for (;;) {
+      const std::size_t colon = rest.find(':');
+      const std::string_view entry = rest.substr(0, colon);
+      if (entry.empty()) {
+        directories.insert(directories.end(), systemDirectories.begin(), systemDirectories.end());
+      } else {
+        directories.emplace_back(entry);
+      }
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  directories.insert(directories.end(), systemDirectories.begin(), systemDirectories.end());
+
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(type[0]));
+  for (const std::string& directory : directories) {
+    // Entries sit under their first letter, or its hexadecimal code on file systems that do
+    // not tell letter case apart.
+    for (const std::string& under : {std::string(1, type[0]), std::string(hex)}) {
+      const std::string entry = directory + "/" + under + "/" + std::string(type);
+      if (access(entry.c_str(), R_OK) == 0) return true;
+    }
+  }
+  return false;
 }
 
 int WriteFullyBlocking(int fd, std::string_view bytes) {

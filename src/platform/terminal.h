@@ -21,6 +21,9 @@ bool IsTerminal(int fd);
 /// The size the terminal reports; {0, 0} when fd is no terminal or its size is not known.
 TerminalSize QueryTerminalSize(int fd);
 
+/// True when the terminfo database, where ncurses looks for it, has an entry for the type.
+bool TerminalTypeKnown(std::string_view type);
+
 /// Writes all the bytes to standard output or error, waiting as long as the reader takes and
 /// going on after partial writes and interruptions: a signal that arrives meanwhile is left to
 /// the caller, so that what a script reads stays whole. Gives 0, or the errno with which the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -181,6 +182,17 @@ TEST(TerminalRendererTest, LargerTerminalShows80By25) {
   const std::string full = Render(renderer, frame);
   // The clear, then per row a move and 80 blanks; one colour code.
   EXPECT_EQ(full.size(), kClear.size() + 9 * 6 + 16 * 7 + 25 * 80 + 10);
+}
+
+TEST(TerminalRendererTest, SendsTheGlyphsOfItsTable) {
+  const GlyphTable ascii = GlyphTable::Converted([](std::string_view utf8) -> std::optional<std::string> {
+    if (utf8.size() == 1) return std::string(utf8);
+    return std::nullopt;
+  });
+  CellBuffer frame;
+  Put(frame, 1, 1, "a\xc4\xda\x82");
+  TerminalRenderer renderer({1, 4}, ascii);
+  EXPECT_EQ(Render(renderer, frame), std::string(kClear) + "\x1b[1;1H\x1b[0;37;40ma-+?");
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ class TerminalRun {
     // and records the terminal's modes before and after.
     WriteFile(drive_ / "run/script",
               "trap true INT QUIT\n"
+              "export LC_ALL=C.UTF-8\n"
               "exec 2>'" + run + "/stderr'\n"
               "ulimit -c 0\n"
               "cd '" + root + "' || exit 1\n"
@@ -123,7 +124,13 @@ class TerminalRun {
     WriteFile(drive_ / "run/script",
               "cd '" + drive_.root().string() + "' || exit 1\n"
               "export KORVELT_DRIVE='" + drive_.root().string() + "' PS1='" + kPrompt + " '\n"
+              "export LC_ALL=C.UTF-8\n"
               "exec bash --norc --noprofile -i\n");
+    return terminal_.Start(drive_ / "run/script");
+  }
+  /// Starts the session with the script as it stands.
+  bool StartScript(const std::string& script) {
+    WriteFile(drive_ / "run/script", script);
     return terminal_.Start(drive_ / "run/script");
   }
   /// Types the line and Enter in the pane.
@@ -402,6 +409,52 @@ TEST_F(TerminalTest, CtrlBackslashGivesTheTerminalBackBeforeTheProgramQuits) {
   EXPECT_EQ(rows.back(), kPrompt);
   const auto colours = testing::ScreenColours(run.terminal().RowsWithColours());
   ExpectColour(colours, 25, 1, 7, kDefaultColour);
+}
+
+TEST_F(TerminalTest, Latin1TerminalShowsWhatItHasOfTheGlyphsAndAsciiForTheRest) {
+  if (std::system("command -v luit >/dev/null && command -v localedef >/dev/null") != 0) {
+    GTEST_SKIP() << "luit or localedef is not installed";
+  }
+  TerminalRun run(25, 80);
+  const fs::path locales = run.drive() / "run/locales";
+  fs::create_directories(locales);
+  std::system(("localedef -i en_US -f ISO-8859-1 '" + (locales / "en_US.ISO-8859-1").string() +
+               "' >/dev/null 2>&1")
+                  .c_str());
+  ASSERT_TRUE(fs::exists(locales / "en_US.ISO-8859-1")) << "localedef made no Latin-1 locale";
+  const fs::path fifo = run.drive() / "TEMP/IMPORT";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string root = run.drive().root().string();
+  const std::string dir = (run.drive() / "run").string();
+  // luit turns the Latin-1 that the program writes into the UTF-8 that tmux shows.
+  ASSERT_TRUE(run.StartScript(
+      "exec 2>'" + dir + "/stderr'\n"
+      "cd '" + root + "' || exit 1\n"
+      "export LOCPATH='" + locales.string() + "' LC_ALL=en_US.ISO-8859-1 KORVELT_DRIVE='" + root +
+      "'\n"
+      "luit -encoding ISO8859-1 -- /bin/sh -c '\"$0\"; echo $? >\"$1\"' '" KORVELT_BINARY "' '" +
+      dir + "/status.part'\n"
+      "mv '" + dir + "/status.part' '" + dir + "/status'\n"
+      "printf '" + kPrompt + " '\n"
+      "exec sleep 600\n"));
+  const int writer = OpenExportWriter(fifo);
+  ASSERT_GE(writer, 0) << "the program never opened the export";
+  const std::string sent = Bulletin("Caf\x82 \x81" "ber", {"\xda\xc4\xbf \xdb\x01 \xe1"});
+  ASSERT_EQ(write(writer, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+
+  const std::string rule(80, '-');
+  std::vector<std::string> rows = {"",
+                                   "",
+                                   StatusRow(1),
+                                   rule,
+                                   "SB dignet  @ NLD < NOCALL",
+                                   "Caf\u00e9 \u00fcber",
+                                   "+-+ ?? \u00df"};
+  rows.resize(20);
+  rows.insert(rows.end(), {rule, kCallRow, "", kTitle, ""});
+  EXPECT_TRUE(run.Shows(rows)) << Joined(run.terminal().Rows());
+  close(writer);
+  EXPECT_EQ(run.Status(), 0) << run.Errors() << Joined(run.terminal().Rows());
 }
 
 }  // namespace

@@ -169,5 +169,32 @@ TEST(WriteFullyBlockingTest, FailsWhenTheReaderIsGone) {
   close(fds[1]);
 }
 
+TEST(TerminalTypeTest, KnownWhereTheTerminfoDatabaseHasIt) {
+  char directory[] = "/tmp/korvelt-terminfo-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  const std::string root = directory;
+  // One entry under its first letter, one under the letter's hexadecimal code.
+  ASSERT_EQ(system(("mkdir -p " + root + "/k " + root + "/6d && touch " + root +
+                    "/k/korvelt-term " + root + "/6d/mine-term").c_str()),
+            0);
+  const char* previous = getenv("TERMINFO");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("TERMINFO", directory, 1);
+  const struct {
+    const char* type;
+    bool known;
+  } cases[] = {
+      {"korvelt-term", true}, {"mine-term", true},    {"no-such-terminal", false},
+      {"", false},            {"../k/korvelt-term", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TerminalTypeKnown(c.type), c.known) << c.type;
+  if (previous != nullptr) {
+    setenv("TERMINFO", saved.c_str(), 1);
+  } else {
+    unsetenv("TERMINFO");
+  }
+  EXPECT_EQ(system(("rm -rf " + root).c_str()), 0);
+}
+
 }  // namespace
 }  // namespace korvelt
