@@ -128,6 +128,37 @@ class TerminalRun {
               "exec bash --norc --noprofile -i\n");
     return terminal_.Start(drive_ / "run/script");
   }
+  /// Makes the export a FIFO; before the start.
+  bool MakeExportAFifo() { return mkfifo((drive_ / "TEMP/IMPORT").c_str(), 0600) == 0; }
+  /// Once the program waits on the FIFO, opens its writing end and sends the bytes; gives that
+  /// end, or -1 when the program never opened the export or did not take them.
+  int SendToExport(const std::string& bytes) {
+    const fs::path fifo = drive_ / "TEMP/IMPORT";
+    int writer = -1;
+    if (!Eventually([&] {
+          writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          return writer >= 0;
+        })) {
+      return -1;
+    }
+    fcntl(writer, F_SETFL, 0);
+    if (write(writer, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      close(writer);
+      return -1;
+    }
+    return writer;
+  }
+  /// Starts on a FIFO export and sends it the first two bulletins; gives the FIFO's writing end
+  /// once the screen shows them, -1 when it does not.
+  int StartShowingTwoBulletins() {
+    if (!MakeExportAFifo() || !Start()) return -1;
+    const int writer = SendToExport(kTwoBulletins);
+    if (writer >= 0 && !Shows(WaitingScreen())) {
+      close(writer);
+      return -1;
+    }
+    return writer;
+  }
   /// Starts the session with the script as it stands.
   bool StartScript(const std::string& script) {
     WriteFile(drive_ / "run/script", script);
@@ -187,17 +218,6 @@ bool FeedWithin(int writer, const std::string& bytes, std::chrono::seconds limit
     }
   }
   return true;
-}
-
-/// The FIFO at the export's place, opened for writing once the program waits on it.
-int OpenExportWriter(const fs::path& fifo) {
-  int writer = -1;
-  Eventually([&] {
-    writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    return writer >= 0;
-  });
-  if (writer >= 0) fcntl(writer, F_SETFL, 0);
-  return writer;
 }
 
 /// Every cell of the row from column first to last is in the colour.
@@ -262,20 +282,9 @@ TEST_F(TerminalTest, ScreenIsUpToDateWhileWaitingAndRestoredAfterASignal) {
   for (const int signalNumber : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(signalNumber));
     TerminalRun run(25, 80);
-    const fs::path fifo = run.drive() / "TEMP/IMPORT";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_TRUE(run.Start());
-    int writer = -1;
-    ASSERT_TRUE(Eventually([&] {
-      writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      return writer >= 0;
-    })) << "the program never opened the export";
-    fcntl(writer, F_SETFL, 0);
-    ASSERT_EQ(write(writer, kTwoBulletins.data(), kTwoBulletins.size()),
-              static_cast<ssize_t>(kTwoBulletins.size()));
-
     // The program converted what came and waits for more: the screen shows all of it.
-    EXPECT_TRUE(run.Shows(WaitingScreen())) << Joined(run.terminal().Rows());
+    const int writer = run.StartShowingTwoBulletins();
+    ASSERT_GE(writer, 0) << Joined(run.terminal().Rows());
     EXPECT_EQ(run.terminal().Query("cursor_flag"), "0") << "the cursor is hidden during a run";
 
     const pid_t pid = run.Pid();
@@ -308,17 +317,14 @@ TEST_F(TerminalTest, TooSmallTerminalGetsThePlainOutputAndSaysWhy) {
 
 TEST_F(TerminalTest, CtrlZStopsWithTheTerminalGivenBackAndFgDrawsTheWholeScreenAgain) {
   TerminalRun run(25, 80);
-  const fs::path fifo = run.drive() / "TEMP/IMPORT";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(run.MakeExportAFifo());
   WriteFile(run.drive() / "run/start",
             "echo $$ >'" + (run.drive() / "run/pid").string() + "'\nexec '" KORVELT_BINARY "'\n");
   ASSERT_TRUE(run.StartShell());
   ASSERT_TRUE(Eventually([&] { return Joined(run.terminal().Rows()).find(kPrompt) != std::string::npos; }));
   run.Type("stty -g >run/modes.before; sh run/start 2>run/stderr");
-  const int writer = OpenExportWriter(fifo);
-  ASSERT_GE(writer, 0) << "the program never opened the export";
-  ASSERT_EQ(write(writer, kTwoBulletins.data(), kTwoBulletins.size()),
-            static_cast<ssize_t>(kTwoBulletins.size()));
+  const int writer = run.SendToExport(kTwoBulletins);
+  ASSERT_GE(writer, 0) << "the program never took the export";
   ASSERT_TRUE(run.Shows(WaitingScreen())) << Joined(run.terminal().Rows());
 
   run.terminal().SendKeys("C-z");
@@ -355,14 +361,8 @@ TEST_F(TerminalTest, TerminalThatTakesNoOutputHoldsUpNeitherTheRunNorTheFirstSig
   for (const bool byKey : {true, false}) {
     SCOPED_TRACE(byKey ? "Ctrl-C" : "SIGTERM from elsewhere");
     TerminalRun run(25, 80);
-    const fs::path fifo = run.drive() / "TEMP/IMPORT";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_TRUE(run.Start());
-    const int writer = OpenExportWriter(fifo);
-    ASSERT_GE(writer, 0) << "the program never opened the export";
-    ASSERT_EQ(write(writer, kTwoBulletins.data(), kTwoBulletins.size()),
-              static_cast<ssize_t>(kTwoBulletins.size()));
-    ASSERT_TRUE(run.Shows(WaitingScreen()));
+    const int writer = run.StartShowingTwoBulletins();
+    ASSERT_GE(writer, 0) << Joined(run.terminal().Rows());
 
     run.terminal().SendKeys("C-s");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -388,14 +388,8 @@ TEST_F(TerminalTest, TerminalThatTakesNoOutputHoldsUpNeitherTheRunNorTheFirstSig
 
 TEST_F(TerminalTest, CtrlBackslashGivesTheTerminalBackBeforeTheProgramQuits) {
   TerminalRun run(25, 80);
-  const fs::path fifo = run.drive() / "TEMP/IMPORT";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ASSERT_TRUE(run.Start());
-  const int writer = OpenExportWriter(fifo);
-  ASSERT_GE(writer, 0) << "the program never opened the export";
-  ASSERT_EQ(write(writer, kTwoBulletins.data(), kTwoBulletins.size()),
-            static_cast<ssize_t>(kTwoBulletins.size()));
-  ASSERT_TRUE(run.Shows(WaitingScreen()));
+  const int writer = run.StartShowingTwoBulletins();
+  ASSERT_GE(writer, 0) << Joined(run.terminal().Rows());
   EXPECT_EQ(run.terminal().Query("cursor_flag"), "0");
 
   run.terminal().SendKeys("'C-\\'");
@@ -422,8 +416,7 @@ TEST_F(TerminalTest, Latin1TerminalShowsWhatItHasOfTheGlyphsAndAsciiForTheRest) 
                "' >/dev/null 2>&1")
                   .c_str());
   ASSERT_TRUE(fs::exists(locales / "en_US.ISO-8859-1")) << "localedef made no Latin-1 locale";
-  const fs::path fifo = run.drive() / "TEMP/IMPORT";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(run.MakeExportAFifo());
   const std::string root = run.drive().root().string();
   const std::string dir = (run.drive() / "run").string();
   // luit turns the Latin-1 that the program writes into the UTF-8 that tmux shows.
@@ -437,10 +430,9 @@ TEST_F(TerminalTest, Latin1TerminalShowsWhatItHasOfTheGlyphsAndAsciiForTheRest) 
       "mv '" + dir + "/status.part' '" + dir + "/status'\n"
       "printf '" + kPrompt + " '\n"
       "exec sleep 600\n"));
-  const int writer = OpenExportWriter(fifo);
-  ASSERT_GE(writer, 0) << "the program never opened the export";
-  const std::string sent = Bulletin("Caf\x82 \x81" "ber", {"\xda\xc4\xbf \xdb\x01 \xe1"});
-  ASSERT_EQ(write(writer, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+  const int writer =
+      run.SendToExport(Bulletin("Caf\x82 \x81" "ber", {"\xda\xc4\xbf \xdb\x01 \xe1"}));
+  ASSERT_GE(writer, 0) << "the program never took the export";
 
   const std::string rule(80, '-');
   std::vector<std::string> rows = {"",
