@@ -97,7 +97,8 @@ std::string CallSignWarning(const RunSettings& settings) {
   if (settings.callSignCut && call.size() == kLongestCallSign) {
     return prefix +
            "cut from a longer word after /CALL, which takes six characters; every "
-           "bulletin of this run goes out from another station's call";
+           "bulletin of this run goes out from another station's call; a sender on the BBS "
+           "holds at most six characters, so give a call of six or fewer";
   }
   return {};
 }

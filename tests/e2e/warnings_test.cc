@@ -74,7 +74,8 @@ TEST(WarningsTest, EachHazardIsToldAndChangesNothing) {
        Record("PA3ABC", "Clean", {"fine"}),
        "korvelt: warning: call sign \"PA3ABC\": cut from a longer word after /CALL, which takes "
        "six "
-       "characters; every bulletin of this run goes out from another station's call\n"},
+       "characters; every bulletin of this run goes out from another station's call; a sender on "
+       "the BBS holds at most six characters, so give a call of six or fewer\n"},
       {"a call of six with an option right after it",
        {"/CALL PA3GVR/LOCAL"},
        kClean,
