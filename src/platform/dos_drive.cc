@@ -251,8 +251,8 @@ class FileOpening {
     throw DosFailure(text, "opening", displayPath_, HostCause{hostPath_, error, std::move(reason)});
   }
   [[noreturn]] void FailWithErrno(int error) const { Fail(DosErrorText(error), error); }
-  /// A file made by the opening has its upper-case name from now on.
-  void Created() { hostPath_ = newHostPath_; }
+  /// A file the opening is about to make has its upper-case name from now on.
+  void Creating() { hostPath_ = newHostPath_; }
 
   bool exists() const { return existingError_ == 0; }
   int directoryFd() const { return directory_.fd; }
@@ -333,12 +333,14 @@ OutputFile DosDrive::OpenForWriting(std::string_view dosPath,
       opening.FailWithErrno(errno);
     if (!MayBeWritten(status, beingRead)) opening.Fail(kAccessError, 0, kRefusedImportFile);
   }
+  // A file that is not there is made under its upper-case name; a failure to make it names
+  // that path, not the one the program asked for.
+  if (!opening.exists()) opening.Creating();
   // The same refusal holds if the entry was swapped meanwhile: O_NOFOLLOW stops a link, and
   // O_NONBLOCK keeps a FIFO from holding the open until the check below.
   const int fd = ::openat(directoryFd, name,
                           O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) opening.FailWithErrno(errno);
-  if (!opening.exists()) opening.Created();
   OutputFile file(FileDescriptor(fd), opening.displayPath(), opening.hostPath());
   if (::fstat(fd, &status) != 0) opening.FailWithErrno(errno);
   if (!MayBeWritten(status, beingRead)) opening.Fail(kAccessError, 0, kRefusedImportFile);

@@ -300,6 +300,24 @@ TEST(FaultsTest, FreeSpaceIsWhereTheImportFilesAre) {
   EXPECT_TRUE(Contains(Rows(result.output), freeLine)) << freeLine << "\n" << result.output;
 }
 
+TEST(FaultsTest, NoRoomForANewImportFileNamesTheFileAsItWouldBeMade) {
+  testing::TempDrive drive;
+  // Two inodes: the mount's own directory and the link to the export; no file can be made.
+  const SmallMount temp(drive / "TEMP", "1m,nr_inodes=2");
+  if (!temp.mounted()) GTEST_SKIP() << "no tmpfs to be mounted here: " << temp.why();
+  WriteFile(drive / "export", Bulletin("One", {"a"}));
+  fs::create_symlink(drive / "export", drive / "TEMP/IMPORT");
+  const auto result = testing::RunProgram({drive.root(), {}, {}, {}});
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_TRUE(Contains(Rows(result.output), "Disk full opening \\TEMP\\IMPORT01.FBB"))
+      << result.output;
+  EXPECT_NE(
+      result.errors.find("korvelt: " + (drive / "TEMP/IMPORT01.FBB").string() +
+                         ": No space left on device (Disk full opening \\TEMP\\IMPORT01.FBB)\n"),
+      std::string::npos)
+      << result.errors;
+}
+
 TEST(FaultsTest, SignalAfterAFailedBackgroundWriteSplicesNothing) {
   cpu_set_t cpus;
   if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 2) {
