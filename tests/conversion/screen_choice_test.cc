@@ -12,6 +12,7 @@
 #include "display/plain_screen.h"
 #include "display/terminal_screen.h"
 #include "platform/character_set.h"
+#include "support/character_sets.h"
 #include "support/pseudo_terminal.h"
 
 namespace korvelt {
@@ -100,6 +101,7 @@ TEST(ScreenChoiceTest, KnownTerminalsShowTheScreenInTheLocalesCharacterSet) {
 }
 
 TEST(ScreenChoiceTest, Latin1GlyphsComeFromIconvWithStandIns) {
+  if (!testing::CanConvertTo("ISO-8859-1")) GTEST_SKIP() << "iconv has no ISO-8859-1 converter here";
   CharacterSetConverter converter("ISO-8859-1");
   const GlyphTable table = GlyphTable::Converted(
       [&converter](std::string_view utf8) { return converter.Convert(utf8); });

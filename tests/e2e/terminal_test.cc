@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/character_sets.h"
 #include "support/run_program.h"
 #include "support/screen_text.h"
 #include "support/temp_drive.h"
@@ -406,6 +407,7 @@ TEST_F(TerminalTest, CtrlBackslashGivesTheTerminalBackBeforeTheProgramQuits) {
 }
 
 TEST_F(TerminalTest, Latin1TerminalShowsWhatItHasOfTheGlyphsAndAsciiForTheRest) {
+  if (!testing::CanConvertTo("ISO-8859-1")) GTEST_SKIP() << "iconv has no ISO-8859-1 converter here";
   if (std::system("command -v luit >/dev/null && command -v localedef >/dev/null") != 0) {
     GTEST_SKIP() << "luit or localedef is not installed";
   }

@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "support/character_sets.h"
+
 namespace korvelt {
 namespace {
 
 TEST(CharacterSetTest, ConvertsWhatTheCharacterSetHas) {
+  if (!testing::CanConvertTo("ISO-8859-1")) GTEST_SKIP() << "iconv has no ISO-8859-1 converter here";
   CharacterSetConverter latin1("ISO-8859-1");
   EXPECT_EQ(latin1.Convert("A"), std::optional<std::string>("A"));
   EXPECT_EQ(latin1.Convert("\xc3\xa9"), std::optional<std::string>("\xe9"));  // é
