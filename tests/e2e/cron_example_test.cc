@@ -45,7 +45,7 @@ TEST(CronExampleTest, TheReadmeShowsTheScriptAsItIs) {
 TEST(CronExampleTest, HandsTheExportToTheBbsOnce) {
   testing::TempDrive home;
   const std::string sample = ReadFile(kSource / "examples/sample-export");
-  WriteFile(home / "bluewave/export.txt", sample);
+  WriteFile(home / "reader/export.txt", sample);
   WriteFile(home / "mail.in", "earlier\r\n");
   std::string output;
   ASSERT_EQ(RunScript(home, output), 0) << output;
@@ -53,7 +53,7 @@ TEST(CronExampleTest, HandsTheExportToTheBbsOnce) {
   const std::string mail = ReadFile(home / "mail.in");
   ASSERT_TRUE(mail.starts_with("earlier\r\nSB dignet  @ NLD < PA3GVR $0PLJEUSB3B4Q\r\n"))
       << mail.substr(0, 200);
-  EXPECT_FALSE(std::filesystem::exists(home / "bluewave/export.txt"));
+  EXPECT_FALSE(std::filesystem::exists(home / "reader/export.txt"));
   EXPECT_TRUE(std::filesystem::is_empty(home / "korvelt/TEMP"));
 
   // Nothing saved since: nothing to do, and the BBS's file stays as it is.
@@ -61,7 +61,7 @@ TEST(CronExampleTest, HandsTheExportToTheBbsOnce) {
   EXPECT_EQ(ReadFile(home / "mail.in"), mail);
 
   // A run that fails keeps the export for the sysop, and says so.
-  WriteFile(home / "bluewave/export.txt", std::string(40000, 'x'));
+  WriteFile(home / "reader/export.txt", std::string(40000, 'x'));
   EXPECT_EQ(RunScript(home, output), 1);
   EXPECT_NE(output.find("korvelt-to-fbb: korvelt ended with status 1"), std::string::npos)
       << output;
