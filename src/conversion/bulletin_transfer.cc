@@ -80,8 +80,9 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin(std::string_view sb
     const auto line = exportReader_.ReadLine();
     if (!line) return Outcome::kExportEnded;
     syncLine_.assign(*line);
-    if (IsMarkerLine(syncLine_)) MarkerMet(syncLine_);
-    if (warnings_) warnings_->SearchedLine(syncLine_, IsMarkerLine(syncLine_));
+    const bool marker = IsMarkerLine(syncLine_);
+    if (marker) MarkerMet(syncLine_);
+    if (warnings_) warnings_->SearchedLine(syncLine_, marker);
   }
   if (IsMarkerLine(syncLine_)) {
     if (!ReadHeaderLines()) return Outcome::kExportEnded;
