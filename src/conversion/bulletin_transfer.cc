@@ -1,5 +1,7 @@
 #include "conversion/bulletin_transfer.h"
 
+#include <algorithm>
+
 #include "conversion/import_record.h"
 #include "display/display_operations.h"
 #include "platform/dos_failure.h"
@@ -39,6 +41,21 @@ void BulletinTransfer::WriteLine(std::string_view line, bool quiet) {
     EchoLine(console_, line);
   }
   if (screen_ != nullptr) screen_->Tick();
+}
+
+std::string_view BulletinTransfer::SbLineWithBid(std::string_view sbLine) {
+  // The echo may keep a view of each line until the console settles, so every line gets bytes
+  // of its own, in a buffer that never moves while views of it may be kept.
+  const std::string bid = bid_.Text();
+  const std::size_t size = sbLine.size() + 2 + bid.size();
+  if (sbLinesWithBid_.capacity() - sbLinesWithBid_.size() < size) {
+    if (echo_) console_.Settle();
+    sbLinesWithBid_.clear();
+    sbLinesWithBid_.reserve(std::max(size, kSbLinesRoom));
+  }
+  const std::size_t at = sbLinesWithBid_.size();
+  sbLinesWithBid_.append(sbLine).append(" $").append(bid);
+  return std::string_view(sbLinesWithBid_).substr(at);
 }
 
 bool BulletinTransfer::IsQuietSbLine(std::string_view sbLine) {
@@ -95,8 +112,7 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin(std::string_view sb
     // The subject's view lasts only to the next read, so the title is written first.
     if (withBid_) {
       bid_.Add(*subject);
-      std::string withBid(sbLine);
-      WriteLine(withBid.append(" $").append(bid_.Text()), IsQuietSbLine(sbLine));
+      WriteLine(SbLineWithBid(sbLine), IsQuietSbLine(sbLine));
     } else {
       WriteLine(sbLine, IsQuietSbLine(sbLine));
     }

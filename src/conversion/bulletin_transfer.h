@@ -63,6 +63,8 @@ class BulletinTransfer {
   /// WriteLine; quiet: the line is known to hold no byte that rings or moves the cursor up.
   void WriteLine(std::string_view line, bool quiet);
   bool IsQuietSbLine(std::string_view sbLine);
+  /// The SB line, " $" and the BID, valid until the console next settles.
+  std::string_view SbLineWithBid(std::string_view sbLine);
   /// Reads and drops count lines; false when the data ended first.
   bool SkipLines(int count);
   /// The three header lines, dropped, or added to the BID; false when the data ended first.
@@ -85,6 +87,8 @@ class BulletinTransfer {
   BulletinId bid_;
   std::string syncLine_ = "       ";
   std::string quietSbLine_;  // the SB line last found to hold no such byte
+  static constexpr std::size_t kSbLinesRoom = 4096;
+  std::string sbLinesWithBid_;
 };
 
 }  // namespace korvelt

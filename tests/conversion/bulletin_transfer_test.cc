@@ -225,13 +225,14 @@ class LookingScreen : public UnechoedScreen {
 
 /// The console after a run's worth of bulletins with the status row updated before each, as
 /// the run does it: every cell with its colour, and the cursor.
-std::string EchoedScreen(std::string_view exportBytes, bool lookEveryLine) {
+std::string EchoedScreen(std::string_view exportBytes, bool lookEveryLine, bool withBid = false) {
   ExportReader reader(testing::MemoryInput(exportBytes));
   TextConsole console;
   DrawFrame(console, "NOCALL", " @ NLD");
   LookingScreen screen(console, lookEveryLine);
   {
     BulletinTransfer transfer(reader, console, &screen);
+    transfer.SetWithBid(withBid);
     OutputFile file(FileDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC)), "\\NUL");
     transfer.SetImportFile(&file);
     for (std::uint64_t bulletin = 1;; ++bulletin) {
@@ -273,6 +274,18 @@ TEST(BulletinTransferTest, EchoKeptBackGivesTheScreenOfAnEchoLineByLine) {
     }
     EXPECT_EQ(EchoedScreen(bytes, false), EchoedScreen(bytes, true)) << "round " << round;
   }
+}
+
+TEST(BulletinTransferTest, EchoKeepsEachSbLineWithItsOwnBid) {
+  // Short bulletins, so that many SB lines with their BIDs are kept back at once.
+  std::string bytes;
+  for (int bulletin = 0; bulletin < 400; ++bulletin) {
+    bytes += kMarker + "\r\nh1\r\nh2\r\nh3 " + std::to_string(bulletin) + "\r\nSubject:T\r\nsep\r\n";
+    if (bulletin % 3 == 0) bytes += "body\r\n";
+  }
+  const std::string kept = EchoedScreen(bytes, false, true);
+  EXPECT_EQ(kept, EchoedScreen(bytes, true, true));
+  EXPECT_NE(kept, EchoedScreen(bytes, false, false));  // the BIDs show
 }
 
 }  // namespace
