@@ -26,35 +26,27 @@ namespace {
 
 constexpr std::ptrdiff_t kChunk = 64;
 constexpr auto kMarkerByte = static_cast<std::uint8_t>(kAreaMarker[0]);
-
-// rare: what breaks a run wherever it stands, NUL and Ctrl-Z (for the echo, also the bytes it
-// cannot take in a run), and the marker's first byte or '/' right after an LF. The byte before
-// the chunk must be readable; at the start of a scan it may be anything, so the start is
-// checked on its own.
-struct ChunkMasks {
-  std::uint64_t cr, lf, rare;
-};
+constexpr char kMarkerSecond = kAreaMarker[1];
 
 std::uint64_t BitsBelow(std::ptrdiff_t count) {
   return count >= kChunk ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
 
 constexpr auto kPiece = static_cast<std::ptrdiff_t>(kBbsPieceLength);
-static_assert(kPiece > kChunk, "a chunk holds at most one later piece start of a line");
 
-// NUL, the Ctrl-Z that ends the data, and for the echo the bytes that ring the bell or move
-// the cursor up.
+// The bytes that need a look wherever they stand: NUL, the Ctrl-Z that ends the data, '/', and
+// for the echo the bytes that ring the bell or move the cursor up.
 template <typename L, bool kForEcho>
-typename L::Mask LaneStops(typename L::Bytes v) {
-  const typename L::Mask stops = L::Equal(v, 0) | L::Equal(v, kCtrlZ);
-  if constexpr (kForEcho) return stops | InSet<L>(v, kRingsOrMovesUp);
-  return stops;
+typename L::Mask LaneSuspects(typename L::Bytes v) {
+  const typename L::Mask suspects = L::Equal(v, 0) | L::Equal(v, kCtrlZ) | L::Equal(v, '/');
+  if constexpr (kForEcho) return suspects | InSet<L>(v, kRingsOrMovesUp);
+  return suspects;
 }
 
 namespace portable {
 using L = WordLanes;
 template <bool kForEcho>
-L::Mask Stops(L::Bytes v) { return LaneStops<L, kForEcho>(v); }
+L::Mask Suspects(L::Bytes v) { return LaneSuspects<L, kForEcho>(v); }
 #include "conversion/plain_lines_scan.inc"
 }  // namespace portable
 
@@ -62,7 +54,7 @@ L::Mask Stops(L::Bytes v) { return LaneStops<L, kForEcho>(v); }
 namespace sse2 {
 using L = Sse2Lanes;
 template <bool kForEcho>
-L::Mask Stops(L::Bytes v) { return LaneStops<L, kForEcho>(v); }
+L::Mask Suspects(L::Bytes v) { return LaneSuspects<L, kForEcho>(v); }
 #include "conversion/plain_lines_scan.inc"
 }  // namespace sse2
 #endif
@@ -87,33 +79,32 @@ struct L {
   static unsigned Bits(Mask m) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(m)); }
 };
 
-// A byte picks the table entry of its low nibble, which is the one stop with that nibble, or
-// 0xFF: only the stops find themselves (a byte from 0x80 on picks 0).
-constexpr std::array<char, 16> kEchoStopByNibble = [] {
+// A byte picks the table entry of its low nibble, which is the one suspect with that nibble,
+// or 0xFF: only the suspects find themselves (a byte from 0x80 on picks 0).
+template <bool kForEcho>
+constexpr std::array<char, 16> kSuspectByNibble = [] {
   std::array<char, 16> table;
   table.fill('\xFF');
   table[0] = 0x00;
   const auto add = [&table](int byte) {
-    if (byte >= 0x80 || table[byte & 0x0F] != '\xFF') throw "not one stop per low nibble below 0x80";
+    if (byte >= 0x80 || table[byte & 0x0F] != '\xFF') throw "not one suspect per low nibble below 0x80";
     table[byte & 0x0F] = static_cast<char>(byte);
   };
   add(kCtrlZ);
-  for (int byte = 1; byte < 0x100; ++byte) {
+  add('/');
+  for (int byte = 1; kForEcho && byte < 0x100; ++byte) {
     if (kRingsOrMovesUp.Contains(static_cast<std::uint8_t>(byte))) add(byte);
   }
   return table;
 }();
 
 template <bool kForEcho>
-L::Mask Stops(L::Bytes v) {
-  if constexpr (kForEcho) {
-    const auto& t = kEchoStopByNibble;
-    const __m256i byNibble = _mm256_setr_epi8(
-        t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12], t[13], t[14], t[15],
-        t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12], t[13], t[14], t[15]);
-    return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(byNibble, v), v);
-  }
-  return L::Equal(v, 0) | L::Equal(v, kCtrlZ);
+L::Mask Suspects(L::Bytes v) {
+  const auto& t = kSuspectByNibble<kForEcho>;
+  const __m256i byNibble = _mm256_setr_epi8(
+      t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12], t[13], t[14], t[15],
+      t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12], t[13], t[14], t[15]);
+  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(byNibble, v), v);
 }
 #include "conversion/plain_lines_scan.inc"
 }  // namespace avx2

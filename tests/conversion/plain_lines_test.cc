@@ -24,7 +24,7 @@ PlainLines ReferenceRun(std::string_view data, std::size_t maxLineLength, bool f
     const std::size_t cr = data.find('\r', lineStart);
     if (cr == std::string_view::npos || cr + 1 >= data.size() || data[cr + 1] != '\n') return run;
     const std::string_view line = data.substr(lineStart, cr - lineStart);
-    if (line.size() > maxLineLength || line.starts_with('\xC4') ||
+    if (line.size() > maxLineLength || line.starts_with("\xC4 ") ||
         line.find_first_of(std::string_view("\n\0\x1A", 3)) != std::string_view::npos ||
         (forEcho && line.find_first_of(kAwkward) != std::string_view::npos)) {
       return run;
