@@ -38,12 +38,12 @@ class ExportReader {
   std::optional<std::string_view> ReadLine();
 
   /// Consumes the longest run of whole lines ahead in the block that are each ended by CR LF,
-  /// hold no LF, NUL or Ctrl-Z, do not begin with the marker's first byte and hold no '/' at the start
-  /// of one of their 79-byte pieces (bytes 0, 79, 158, ... of the line), and gives their bytes
-  /// with the terminators: exactly what writing them line by line would give. forEcho: they
-  /// hold no byte either that rings the bell or moves the cursor up. Possibly empty; what it
-  /// leaves is read with ReadLine, so every line that may hold a BBS command reaches ReadLine.
-  /// Valid until the bytes are overwritten.
+  /// hold no LF, NUL or Ctrl-Z, do not begin with the marker's first two bytes and hold no '/'
+  /// at the start of one of their 79-byte pieces (bytes 0, 79, 158, ... of the line), and gives
+  /// their bytes with the terminators: exactly what writing them line by line would give.
+  /// forEcho: they hold no byte either that rings the bell or moves the cursor up. Possibly
+  /// empty; what it leaves is read with ReadLine, so every line that may hold a BBS command,
+  /// and every marker line, reaches ReadLine. Valid until the bytes are overwritten.
   std::string_view ReadPlainLines(bool forEcho);
 
   /// True when no byte of the data is left. Consumes nothing.

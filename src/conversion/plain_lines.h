@@ -1,10 +1,10 @@
 // The scan behind the bulk copy of body lines: how far from a line start the export holds
 // nothing but whole lines that pass as they stand, each ended by CR LF, none holding another
-// CR, an LF, a NUL or a Ctrl-Z, none beginning with the marker's first byte, none over the
+// CR, an LF, a NUL or a Ctrl-Z, none beginning with the marker's first two bytes, none over the
 // longest line, and none with '/' where the BBS may read a command (the start of one of its
 // 79-byte pieces). Such bytes are the import file's bytes already, and nothing in them needs a
-// closer look. The scan works 64 bytes at a time, without a branch per line; a '/' costs a
-// look at where it stands.
+// closer look. The scan works 64 bytes at a time, without a branch per line; a '/' or the
+// marker's two bytes cost a look at where they stand in their line.
 #pragma once
 
 #include <cstddef>
@@ -20,10 +20,10 @@ struct PlainLines {
 };
 
 /// The longest run of such lines that starts at start and ends at or before end; empty when
-/// the first line is not one. A line longer than
-/// maxLineLength - 64 may end the run at its start, for the byte rules to take it. forEcho: the
-/// lines are echoed as well, so none may hold a byte of kRingsOrMovesUp. The byte before start and the 65 after end must be readable
-/// (their values do not matter).
+/// the first line is not one. A line longer than maxLineLength - 64 may end the run at its
+/// start, for the byte rules to take it. forEcho: the lines are echoed as well, so none may hold
+/// a byte of kRingsOrMovesUp. The 65 bytes after end must be readable (their values do not
+/// matter).
 PlainLines FindPlainLines(const char* start, const char* end, std::size_t maxLineLength,
                           bool forEcho);
 

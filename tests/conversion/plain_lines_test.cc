@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kAwkward = "\x07\x0B\x0C\x1D\x1E";
 
 // The rules one line at a time: from a line start, whole lines ended by CR LF with no other CR,
-// no LF, NUL or Ctrl-Z, not beginning with 0xC4, without '/' at byte 0, 79, 158, ... of the line, at
+// no LF, NUL or Ctrl-Z, not beginning with 0xC4 and a blank, without '/' at byte 0, 79, 158, ... of the line, at
 // most maxLineLength bytes, and for the echo none of the bytes it cannot take.
 PlainLines ReferenceRun(std::string_view data, std::size_t maxLineLength, bool forEcho) {
   std::size_t lineStart = 0;
@@ -63,10 +63,10 @@ TEST(PlainLinesTest, TheScansOfferedAreThoseOfTheMachine) {
 }
 
 TEST(PlainLinesTest, EveryScanGivesTheRunOfTheRules) {
-  const std::string pieces[] = {"\r\n", "\r", "\n", std::string(1, '\0'), "\xC4", "\xC4\xC4",
-                                "\t", "\x07", "\x1E", "\x0B", "\x1D", "\x0C", "\x1F", "\x1A",
+  const std::string pieces[] = {"\r\n", "\r", "\n", std::string(1, '\0'), "\xC4", "\xC4\xC4", "\xC4 ",
+                                "\xC4 Area:", "\t", "\x07", "\x1E", "\x0B", "\x1D", "\x0C", "\x1F", "\x1A",
                                 "/", "/EX", "text", std::string(70, 'x'), std::string(79, 'p'), std::string(130, 'y')};
-  constexpr std::uint64_t kRarePieces = 16;
+  constexpr std::uint64_t kRarePieces = 18;
   std::uint64_t seed = 77;
   auto next = [&seed](std::uint64_t below) {
     seed = seed * 6364136223846793005u + 1442695040888963407u;
@@ -100,14 +100,48 @@ TEST(PlainLinesTest, SlashAtAPieceStartLeavesItsLineOut) {
   const std::size_t offsets[] = {0, 1, 63, 64, 78, 79, 80, 157, 158, 159, 237, 790, 791};
   for (const PlainLinesScanner scan : EveryPlainLinesScanner(false)) {
     for (std::size_t lead = 0; lead < 70; lead += 3) {
+      // One line before it, or short lines that put their line ends into the chunk of the '/'.
+      for (const std::size_t lines : {1, 4}) {
+        std::string before;
+        for (std::size_t i = 0; i < lines; ++i) before += std::string(lead / lines, 'a') + "\r\n";
+        for (const std::size_t offset : offsets) {
+          std::string line(offset + 1 + offset % 7, 'q');
+          line[offset] = '/';
+          const std::string data = before + line + "\r\nafter\r\n";
+          const bool stops = offset % 79 == 0;
+          const PlainLines expected{data.data() + (stops ? before.size() : data.size()), stops ? lines : lines + 2};
+          ExpectRun(scan, data, expected,
+                    std::to_string(lines) + " lines of " + std::to_string(lead / lines) + ", '/' at " +
+                        std::to_string(offset));
+        }
+      }
+    }
+  }
+}
+
+// A line that begins with the marker's first two bytes ends the run at its start; 0xC4 alone,
+// or the two bytes inside a line, do not. Line ends stand at every place in a chunk, its last
+// byte and the first of the next included, as the lead moves them.
+TEST(PlainLinesTest, MarkerStartsAndLineEndsWhereverTheChunksFall) {
+  const struct {
+    std::string line;
+    bool stops;
+  } cases[] = {
+      {"\xC4 Area: ALL", true},  {"\xC4 ", true},           {"\xC4\xC4\xC4\xC4", false},
+      {"\xC4", false},           {"\xC4\tArea:", false},    {"x\xC4 Area:", false},
+      {std::string(79, '\xC4') + "\xC4 ", false},          {"", false},
+      {"ab\rcd", true},          {"\n", true},              {"ab\ncd", true},
+      {"\r", true},
+  };
+  for (const PlainLinesScanner scan : EveryPlainLinesScanner(false)) {
+    for (std::size_t lead = 0; lead < 130; ++lead) {
       const std::string before = std::string(lead, 'a') + "\r\n";
-      for (const std::size_t offset : offsets) {
-        std::string line(offset + 1 + offset % 7, 'q');
-        line[offset] = '/';
-        const std::string data = before + line + "\r\nafter\r\n";
-        const bool stops = offset % 79 == 0;
-        const PlainLines expected{data.data() + (stops ? before.size() : data.size()), stops ? 1u : 3u};
-        ExpectRun(scan, data, expected, "lead " + std::to_string(lead) + ", '/' at " + std::to_string(offset));
+      for (const auto& c : cases) {
+        const std::string data = before + c.line + "\r\nafter\r\n";
+        const PlainLines expected{data.data() + (c.stops ? before.size() : data.size()), c.stops ? 1u : 3u};
+        std::string shown;
+        for (const char byte : c.line) shown += std::to_string(static_cast<unsigned char>(byte)) + " ";
+        ExpectRun(scan, data, expected, "lead " + std::to_string(lead) + ", line " + shown);
       }
     }
   }
