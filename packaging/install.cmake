@@ -39,6 +39,17 @@ final screen as plain text.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends comes from the libraries the binary links, through dpkg-shlibdeps.
+# Depends comes from the libraries the binary links, through dpkg-shlibdeps. A static binary
+# links none, but still loads glibc's character set modules and locales: libc6 of the version
+# it was built with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(korvelt_static_pie)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dM -E -x c++ -include features.h /dev/null
+                  OUTPUT_VARIABLE glibc_macros ERROR_QUIET)
+  if(glibc_macros MATCHES "#define __GLIBC__ ([0-9]+)")
+    set(glibc_version ${CMAKE_MATCH_1})
+    string(REGEX MATCH "#define __GLIBC_MINOR__ ([0-9]+)" glibc_minor "${glibc_macros}")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${glibc_version}.${CMAKE_MATCH_1})")
+  endif()
+endif()
 include(CPack)

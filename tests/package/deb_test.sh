@@ -29,8 +29,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
-# Computed from the binary: the C runtime with its lowest version, and the C++ runtime's
-# exactly when the binary loads it (it may be linked in).
+# The C runtime with its lowest version (read off the binary, or for a static one the version
+# it was built with), and the C++ runtime's exactly when the binary loads it (it may be linked in).
 depends=$(field Depends)
 [[ $depends =~ (^|, )libc6\ \(\>=\ [0-9] ]] || fail "Depends lacks libc6 (>= ...): $depends"
 if readelf -d "$build/korvelt" | grep -q 'NEEDED.*\[libstdc++'; then
