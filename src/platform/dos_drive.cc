@@ -404,8 +404,8 @@ std::vector<DosDirEntry> DosDrive::Search(std::string_view dosDirectory,
 }
 
 std::string DosDrive::CurrentDirectory() const {
-  const std::string root = RootPathNow();
   const std::string cwd = WorkingDirectory();
+  const std::string root = RootPathNow(cwd);
   std::string below;
   if (root == "/") {
     below = cwd.empty() ? std::string() : cwd.substr(1);
@@ -460,7 +460,17 @@ DriveRoot DosDrive::Root() const {
   return {hostRoot_, root_.get(), rootError_, lockedNames_, locked_.get(), lockedHostPath_};
 }
 
-std::string DosDrive::RootPathNow() const {
+std::string DosDrive::RootPathNow(const std::string& cwd) const {
+  // A path that leads to the working directory has no links in it: where it still names the
+  // root, that is the root's name. Cheaper than asking the kernel, which takes a good part of
+  // a small run.
+  if (cwd == hostRoot_ || cwd.starts_with(hostRoot_.ends_with('/') ? hostRoot_ : hostRoot_ + "/")) {
+    struct stat atPath, opened;
+    if (::stat(hostRoot_.c_str(), &atPath) == 0 && ::fstat(root_.get(), &opened) == 0 &&
+        atPath.st_dev == opened.st_dev && atPath.st_ino == opened.st_ino) {
+      return hostRoot_;
+    }
+  }
   // The kernel knows where the root is now, also after a rename.
   if (auto name = KernelName(root_.get())) return std::move(*name);
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(hostRoot_.c_str(), nullptr),

@@ -82,8 +82,8 @@ class DosDrive {
   static std::string DisplayPath(std::string_view dosPath);
 
  private:
-  /// Where the root is on the host now, links resolved.
-  std::string RootPathNow() const;
+  /// Where the root is on the host now, links resolved; cwd is the working directory's path.
+  std::string RootPathNow(const std::string& cwd) const;
 
   /// Where every walk starts.
   DriveRoot Root() const;

@@ -269,6 +269,17 @@ TEST_F(WorkingDirectoryTest, CurrentDirectoryIsTheWorkingDirectoryBelowTheRoot) 
   }
 }
 
+TEST_F(WorkingDirectoryTest, CurrentDirectoryFollowsTheRootWhenAnotherTakesItsName) {
+  fs::create_directories(scratch / "drive/bbs");
+  const DosDrive drive(scratch / "drive");
+  ASSERT_EQ(::rename((scratch / "drive").c_str(), (scratch / "moved").c_str()), 0);
+  fs::create_directories(scratch / "drive/bbs");
+  ASSERT_EQ(::chdir((scratch / "moved/bbs").c_str()), 0);
+  EXPECT_EQ(drive.CurrentDirectory(), "C:\\BBS");
+  ASSERT_EQ(::chdir((scratch / "drive/bbs").c_str()), 0);
+  EXPECT_EQ(drive.CurrentDirectory(), "C:\\");  // the new directory lies outside the drive
+}
+
 TEST_F(WorkingDirectoryTest, TheDriveComesFromTheEnvironment) {
   ASSERT_EQ(::chdir(scratch.root().c_str()), 0);
   const std::string cwd = RealScratch();
