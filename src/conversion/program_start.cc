@@ -1,5 +1,6 @@
 #include "conversion/program_start.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -62,6 +63,10 @@ int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, Scre
 }  // namespace
 
 int ProgramStart(int argc, const char* const* argv) {
+  // The run's few large blocks come from the heap and stay there until the process ends:
+  // mapping each and unmapping it again at the exit costs more than the rest of the exit.
+  mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   InstallSignalHandlers();
   const ProgramRequest request = ParseArguments(argc, argv);
   Diagnostics diagnostics;
