@@ -47,6 +47,13 @@ bool OnOneCpu() {
   return ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) == 1;
 }
 
+/// The size of buffer a file of this many bytes is written through.
+std::size_t BufferSizeFor(std::size_t fileSize) {
+  if (fileSize < BackgroundWriter::kBufferSize) return BackgroundWriter::kFirstBufferSize;
+  if (fileSize < BackgroundWriter::kLargeFileSize) return BackgroundWriter::kMiddleBufferSize;
+  return BackgroundWriter::kBufferSize;
+}
+
 /// Uninitialised bytes, or nothing when memory is short.
 std::unique_ptr<char[]> Allocate(std::size_t size) {
   return std::unique_ptr<char[]>(new (std::nothrow) char[size]);
@@ -61,7 +68,7 @@ int BackgroundWriter::Append(std::string_view bytes) {
     capacity_ = buffer_ ? kFirstBufferSize : 0;
   }
   if (bytes.size() > capacity_ - used_) {
-    if (capacity_ == kFirstBufferSize && written_ + used_ >= kBufferSize) Grow();
+    if (capacity_ < BufferSizeFor(written_ + used_)) Grow();
     if (bytes.size() >= capacity_) {
       // Too long to buffer: goes out at once, right behind what is buffered.
       WriteOut(bytes);
@@ -80,28 +87,33 @@ int BackgroundWriter::Close() {
   StopThread();
   buffer_.reset();
   spare_.reset();
-  capacity_ = used_ = 0;
+  capacity_ = spareCapacity_ = used_ = 0;
   Note(fd_.Close());
   return told_ ? 0 : Told();
 }
 
 void BackgroundWriter::Grow() {
-  WriteOut({});
-  if (auto large = Allocate(kBufferSize)) {
-    buffer_ = std::move(large);
-    capacity_ = kBufferSize;
-  }
+  const std::size_t size = BufferSizeFor(written_ + used_);
+  auto larger = Allocate(size);
+  if (!larger) return;
+  HandOver();
+  if (failure_ != 0) return;
+  // The one handed over is the spare now; the one given back is done with.
+  buffer_ = std::move(larger);
+  capacity_ = size;
 }
 
 void BackgroundWriter::HandOver() {
-  // A file that never fills a large buffer is written here, without a thread.
-  if (capacity_ < kBufferSize) {
+  // The first buffer is written here: a small file never needs a thread.
+  if (capacity_ <= kFirstBufferSize) {
     WriteOut({});
     return;
   }
   if (!writesHere_ && !thread_.joinable() && (OnOneCpu() || !StartThread())) writesHere_ = true;
-  if (!writesHere_ && !spare_) {
-    spare_ = Allocate(kBufferSize);
+  if (!writesHere_ && spareCapacity_ < capacity_) {
+    WaitForThread();  // the spare may still be in the thread's hands
+    spare_ = Allocate(capacity_);
+    spareCapacity_ = spare_ ? capacity_ : 0;
     if (!spare_) writesHere_ = true;
   }
   if (writesHere_) {
@@ -117,7 +129,9 @@ void BackgroundWriter::HandOver() {
     }
     changed_.notify_all();
     std::swap(buffer_, spare_);
+    std::swap(capacity_, spareCapacity_);
   }
+  written_ += used_;
   used_ = 0;
 }
 

@@ -2,6 +2,8 @@
 // a thread of its own, so that the copying into the file system's cache, most of the cost of
 // writing a large file, goes on beside the conversion instead of inside it. The writes keep
 // their order. A small file never gets that far: it fills one small buffer over and over. The
+// buffers grow with the file, so that a file of a few megabytes touches few pages and waits
+// little for its last write, and a large one hands over seldom. The
 // first failed write is kept: from then on nothing more reaches the descriptor, whichever way
 // the writer ends, so a file that met a full disk is a clean prefix of what was given, never
 // one with a hole in it. Where no second buffer or no thread can be had, or only one CPU, the
@@ -22,11 +24,15 @@ namespace korvelt {
 
 class BackgroundWriter {
  public:
-  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-  /// A file starts with one buffer of this size, written here; the two large ones and the
-  /// thread come only once the file has grown to kBufferSize, so that a small file touches
-  /// few pages. On a process that may use one CPU only, there is no thread.
+  /// A file starts with one buffer of this size, written here; the two buffers of the thread
+  /// come only once the file has grown to kBufferSize, so that a small file touches few pages.
+  /// On a process that may use one CPU only, there is no thread.
   static constexpr std::size_t kFirstBufferSize = std::size_t{64} << 10;
+  /// The thread's buffers: this size from kBufferSize on, ...
+  static constexpr std::size_t kMiddleBufferSize = std::size_t{256} << 10;
+  /// ... and this from kLargeFileSize on.
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+  static constexpr std::size_t kLargeFileSize = std::size_t{16} << 20;
 
   explicit BackgroundWriter(FileDescriptor fd) : fd_(std::move(fd)) {}
   /// Closes without reporting: what is buffered is written out unless a write has failed.
@@ -57,7 +63,8 @@ class BackgroundWriter {
   int Close();
 
  private:
-  /// Writes out the first buffer and goes on with a large one (or the first, when memory is short).
+  /// Goes on with a larger buffer where the file has outgrown this one, after handing this one
+  /// over (or writing it here); keeps this one when memory is short.
   void Grow();
   /// Sends the full buffer to the thread and goes on with the spare one, or writes it here.
   void HandOver();
@@ -82,8 +89,9 @@ class BackgroundWriter {
   std::unique_ptr<char[]> buffer_;  // the one being filled
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
-  std::size_t written_ = 0;        // here, not by the thread: enough to tell a small file
+  std::size_t written_ = 0;        // written or handed over: the file's size so far
   std::unique_ptr<char[]> spare_;  // the one the thread writes, or free
+  std::size_t spareCapacity_ = 0;
   int failure_ = 0;
   bool told_ = false;
   bool writesHere_ = false;  // one CPU, or no thread or second buffer to be had

@@ -326,14 +326,16 @@ TEST(FaultsTest, SignalAfterAFailedBackgroundWriteSplicesNothing) {
   // Past its first megabyte a file's buffers go to the writer thread: the first of them meets
   // the full disk there, and the second is not filled before the export ends, so no later
   // hand-over tells of the failure before the signal.
-  const std::string sent = LargeExport(680, 60);
+  constexpr std::size_t kMiddle = BackgroundWriter::kMiddleBufferSize;
+  const std::string sent = LargeExport(373, 60);
   const std::string whole = Converted(sent);
-  ASSERT_GT(whole.size(), 2 * OutputFile::kBufferSize + 256 * 1024);
-  ASSERT_LT(whole.size(), 3 * OutputFile::kBufferSize - 256 * 1024);
+  ASSERT_GT(whole.size(), OutputFile::kBufferSize + kMiddle + 64 * 1024);
+  ASSERT_LT(whole.size(), OutputFile::kBufferSize + 2 * kMiddle - 64 * 1024);
   testing::TempDrive drive;
   const SmallMount temp(drive / "TEMP", "4m");
   if (!temp.mounted()) GTEST_SKIP() << "no tmpfs to be mounted here: " << temp.why();
-  WriteFile(drive / "TEMP/FILLER", std::string(2560 * 1024, 'f'));  // 1.5 MiB left
+  constexpr std::size_t kRoom = OutputFile::kBufferSize + kMiddle / 2;
+  WriteFile(drive / "TEMP/FILLER", std::string((4u << 20) - kRoom, 'f'));
   ASSERT_EQ(mkfifo((drive / "TEMP/IMPORT").c_str(), 0600), 0);
   testing::ProgramProcess process({drive.root(), {}, {}, {}});
   const int writer = open((drive / "TEMP/IMPORT").c_str(), O_WRONLY | O_CLOEXEC);
@@ -352,7 +354,7 @@ TEST(FaultsTest, SignalAfterAFailedBackgroundWriteSplicesNothing) {
   EXPECT_EQ(result.signal, SIGINT);
   const std::string written = ReadFile(drive / "TEMP/IMPORT01.FBB");
   EXPECT_GT(written.size(), OutputFile::kBufferSize);
-  EXPECT_LE(written.size(), 1536u * 1024);
+  EXPECT_LE(written.size(), kRoom);
   EXPECT_TRUE(written == whole.substr(0, written.size()))
       << written.size() << " bytes written: not a prefix of the conversion";
   EXPECT_NE(result.errors.find("(Disk full writing \\TEMP\\IMPORT01.FBB)"), std::string::npos)

@@ -25,6 +25,10 @@ using korvelt::testing::TempDrive;
 namespace fs = std::filesystem;
 constexpr std::size_t kBuffer = OutputFile::kBufferSize;
 constexpr std::size_t kFirst = BackgroundWriter::kFirstBufferSize;
+constexpr std::size_t kMiddle = BackgroundWriter::kMiddleBufferSize;
+// Three fifths of the buffer a file has just past its first megabyte: the second such line
+// overflows it.
+constexpr std::size_t kLongLine = kMiddle * 3 / 5;
 
 /// Whether this process may use more than one CPU, and so writes large files beside itself.
 bool WritesBeside() {
@@ -54,13 +58,16 @@ class OutputFileTest : public ::testing::Test {
 };
 
 TEST_F(OutputFileTest, LinesOfAnyLengthArriveWholeAndInOrder) {
-  // Lengths around the first buffer's size and then, once the file has grown past a megabyte,
-  // around the large one's, so lines fill each exactly, overflow it by one, and pass it by;
-  // each line of its own letter so that a swapped or lost piece shows.
+  // Lengths around the first buffer's size, then, once the file has grown past a megabyte,
+  // around the next one's, and past the large file size around the large one's, so lines fill
+  // each exactly, overflow it by one, and pass it by; each line of its own letter so that a
+  // swapped or lost piece shows.
   const std::size_t lengths[] = {
-      5,           0,          kFirst - 7, 1,           kFirst - 2,  kFirst,
-      3,           kFirst + 1, kBuffer,    6,           kBuffer - 7, 1,
-      kBuffer - 2, kBuffer,    3,          kBuffer + 1, 2 * kBuffer, 4};
+      5,           0,           kFirst - 7,  1,           kFirst - 2, kFirst,
+      3,           kFirst + 1,  kBuffer,     6,           kMiddle - 7, 1,
+      kMiddle - 2, kMiddle,     3,           kMiddle + 1, kBuffer,     4,
+      BackgroundWriter::kLargeFileSize,      6,           kBuffer - 7, 1,
+      kBuffer - 2, kBuffer,     3,           kBuffer + 1, 2 * kBuffer, 4};
   std::string expected;
   OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
   char letter = 'a';
@@ -152,11 +159,11 @@ TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
     const char* when;
     std::size_t lines, length, failingLine;
   } cases[] = {
-      // Lines of 600 KiB: the second overflows the buffer, which is handed over and fails to
-      // be written; the hand-over at the third tells.
-      {"at a write", 3, 600 * 1024, beside ? 3u : 2u},
+      // The second long line overflows the buffer, which is handed over and fails to be
+      // written; the hand-over at the third tells.
+      {"at a write", 3, kLongLine, beside ? 3u : 2u},
       // With no hand-over after the failed one, the closing tells.
-      {"at closing after a hand-over", 2, 600 * 1024, beside ? 0u : 2u},
+      {"at closing after a hand-over", 2, kLongLine, beside ? 0u : 2u},
       // Less than a buffer: the failure comes when closing, and only once.
       {"at closing", 10, 998, 0},
   };
@@ -177,7 +184,7 @@ TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
 [[noreturn]] void GiveUpAfterAFailedWrite(const DosDrive& drive, const TempDrive& scratch,
                                           bool closing) {
   ::signal(SIGXFSZ, SIG_IGN);
-  const std::string first(600 * 1024, 'a'), second(600 * 1024, 'b');
+  const std::string first(kLongLine, 'a'), second(kLongLine, 'b');
   {
     OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
     const std::string expected = WriteFirstMegabyte(file) + first.substr(0, 4096);
