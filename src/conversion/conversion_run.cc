@@ -156,9 +156,7 @@ bool ConversionRun::BatchPass() {
   transfer_->SetImportFile(&importFile_);
   const float limit = settings_.bulletinsPerFile;
   for (float counter = 1; counter <= limit; counter += 1) {
-    const int row = SaveEchoRow(console_);
-    ShowBulletinNumber(console_, bulletinNumber_);
-    if (!RestoreEchoRow(console_, row)) {
+    if (!UpdateBulletinNumber(console_, bulletinNumber_)) {
       throw DosFailure("Illegal function call", {}, {},
                        HostCause{{}, 0, "the echo row lies outside the window"});
     }
@@ -172,16 +170,18 @@ bool ConversionRun::BatchPass() {
 }
 
 bool ConversionRun::SingleFilePass() {
-  const int row = SaveEchoRow(console_);
   // One file for the whole run: its name, once on the status row, stays there. Showing it
   // again before each bulletin would change nothing that the next status update leaves.
-  if (!fileNameShown_) {
+  if (fileNameShown_) {
+    (void)UpdateBulletinNumber(console_, bulletinNumber_);
+  } else {
+    const int row = SaveEchoRow(console_);
     ShowFileName(console_, FileNumberText(fileNumber_));
     fileNameShown_ = true;
+    ShowBulletinNumber(console_, bulletinNumber_);
+    // The first pass finds the cursor below the echo window; the echo then starts at its top.
+    (void)RestoreEchoRow(console_, row);
   }
-  ShowBulletinNumber(console_, bulletinNumber_);
-  // The first pass finds the cursor below the echo window; the echo then starts at its top.
-  (void)RestoreEchoRow(console_, row);
   if (Transfer() == BulletinTransfer::Outcome::kExportEnded) return false;
   ++bulletinNumber_;
   return true;

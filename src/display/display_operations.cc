@@ -95,6 +95,19 @@ void ShowBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber) {
   console.SetTextWindow(kEchoTop, kEchoBottom);
 }
 
+bool UpdateBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber) {
+  // Nearly every update after the first finds what the last one left, the echo's lines aside:
+  // then it changes nothing but the number held for the status row.
+  if ((console.colour() & 0x0F) == kNormalForeground &&
+      console.RaiseHeldNumber(kStatusRow, &PutBulletinNumber, bulletinNumber,
+                              kHighlightForeground, kEchoTop, kEchoBottom)) {
+    return true;
+  }
+  const int row = SaveEchoRow(console);
+  ShowBulletinNumber(console, bulletinNumber);
+  return RestoreEchoRow(console, row);
+}
+
 int SaveEchoRow(const TextConsole& console) { return console.NextByteRow(); }
 
 bool RestoreEchoRow(TextConsole& console, int row) { return console.MoveCursor(row, 1); }

@@ -26,6 +26,9 @@ void DrawFrame(TextConsole& console, std::string_view callSign, std::string_view
 void ShowFileName(TextConsole& console, std::string_view fileNumberText);
 /// "Bulletinnr:" and " <number> " on row 3; leaves the echo window active in 7 on 0.
 void ShowBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber);
+/// The status update before a bulletin: SaveEchoRow, ShowBulletinNumber, then RestoreEchoRow
+/// of the saved row, whose result it gives.
+[[nodiscard]] bool UpdateBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber);
 /// The row the next echoed text would go to.
 int SaveEchoRow(const TextConsole& console);
 /// Cursor to column 1 of the row; false, keeping the cursor, when the row is outside the window.

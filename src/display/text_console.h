@@ -84,6 +84,24 @@ class TextConsole {
   /// dropped when this is the same write on the same row of a number not smaller, and made
   /// first otherwise. False, with nothing held, while the console streams.
   bool HoldWrite(int row, NumberWrite write, std::uint64_t number);
+  /// The held write of the number instead, in foreground on the current background, when
+  /// nothing else would change: rows top..bottom are the window, the next byte goes to column 1
+  /// of the cursor's row, and write on row is held, of a number not larger. False, with nothing
+  /// changed, otherwise.
+  bool RaiseHeldNumber(int row, NumberWrite write, std::uint64_t number, int foreground, int top,
+                       int bottom) {
+    // Nothing is held while the console streams.
+    if (held_.write != write || held_.row != row || number < held_.number ||
+        windowTop_ != top || windowBottom_ != bottom) {
+      return false;
+    }
+    // backlog: its lines leave the cursor in column 1.
+    if (!backlog_.live() && (!backlog_.empty() || cursorColumn_ != 1)) return false;
+    held_.number = number;
+    held_.colour = MakeColour(foreground, colour_ >> 4);
+    ++generation_;
+    return true;
+  }
 
   /// Applies the lines and the write kept back. Every look at the cells or the cursor does so
   /// first, and the echo's caller does before their text goes.

@@ -8,6 +8,7 @@
 
 #include "display/plain_screen.h"
 #include "golden.h"
+#include "support/console_state.h"
 
 namespace korvelt {
 namespace {
@@ -38,10 +39,11 @@ class DisplayOperationsTest : public ::testing::Test {
     return RestoreEchoRow(console_, row);
   }
   // The same in batch mode, for a bulletin that is not the first of its file.
-  bool BatchPass(std::uint64_t bulletinNumber) {
-    const int row = SaveEchoRow(console_);
-    ShowBulletinNumber(console_, bulletinNumber);
-    return RestoreEchoRow(console_, row);
+  bool BatchPass(std::uint64_t bulletinNumber) { return BatchPassOn(console_, bulletinNumber); }
+  static bool BatchPassOn(TextConsole& console, std::uint64_t bulletinNumber) {
+    const int row = SaveEchoRow(console);
+    ShowBulletinNumber(console, bulletinNumber);
+    return RestoreEchoRow(console, row);
   }
   // The echo keeps views of its lines until the screen is looked at, so the lines stay here.
   void Echo(const std::vector<std::string>& lines) {
@@ -158,6 +160,67 @@ TEST_F(DisplayOperationsTest, BulletinNumberTextIsBlankDigitsBlank) {
       EXPECT_EQ(console->cursorRow(), kEchoTop);
       EXPECT_EQ(console->cursorColumn(), 1);
     }
+  }
+}
+
+TEST_F(DisplayOperationsTest, UpdateBulletinNumberLeavesWhatItsStepsLeave) {
+  // What stands between two updates decides whether the second changes only the number.
+  struct Case {
+    const char* name;
+    void (*between)(TextConsole& console, std::deque<std::string>& kept);
+  };
+  const Case cases[] = {
+      {"nothing", [](TextConsole&, std::deque<std::string>&) {}},
+      {"a few lines", [](TextConsole& c, std::deque<std::string>& kept) {
+         EchoLine(c, kept.emplace_back("one"));
+         EchoLine(c, kept.emplace_back("two"));
+       }},
+      {"lines enough to reach the bottom row", [](TextConsole& c, std::deque<std::string>& kept) {
+         for (int i = 0; i < 20; ++i) EchoLine(c, kept.emplace_back("line " + std::to_string(i)));
+       }},
+      {"a look after lines", [](TextConsole& c, std::deque<std::string>& kept) {
+         EchoLine(c, kept.emplace_back("seen"));
+         (void)c.cells();
+       }},
+      {"a cursor waiting to wrap on the bottom row",
+       [](TextConsole& c, std::deque<std::string>& kept) {
+         for (int i = 0; i < 15; ++i) EchoLine(c, kept.emplace_back("line " + std::to_string(i)));
+         c.WriteText(std::string(80, 'w'), kNoLineEnd);
+       }},
+      {"a cursor inside a row", [](TextConsole& c, std::deque<std::string>&) {
+         c.WriteText("abc", kNoLineEnd);
+       }},
+      {"another colour", [](TextConsole& c, std::deque<std::string>&) { c.SetColour(3); }},
+      {"another background", [](TextConsole& c, std::deque<std::string>&) {
+         c.SetColour(kNormalForeground, 1);
+       }},
+      {"a smaller number", [](TextConsole& c, std::deque<std::string>&) {
+         ShowBulletinNumber(c, 99999);
+       }},
+      {"the whole screen as the window", [](TextConsole& c, std::deque<std::string>&) {
+         c.SetTextWindow(kFullTop, kFullBottom);
+       }},
+      {"streaming again", [](TextConsole& c, std::deque<std::string>&) { c.ResumeStreaming(); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::deque<std::string> kept;
+    TextConsole updated, stepped;
+    for (TextConsole* console : {&updated, &stepped}) {
+      DrawFrame(*console, "NOCALL", " @ NLD");
+      ShowFileName(*console, "01");
+      EXPECT_TRUE(BatchPassOn(*console, 7));
+      test.between(*console, kept);
+    }
+    const bool restored = UpdateBulletinNumber(updated, 1234);
+    EXPECT_EQ(restored, BatchPassOn(stepped, 1234));
+    for (TextConsole* console : {&updated, &stepped}) {
+      for (int i = 0; i < 3; ++i) EchoLine(*console, kept.emplace_back("after " + std::to_string(i)));
+    }
+    EXPECT_EQ(updated.colour(), stepped.colour());
+    EXPECT_EQ(updated.windowTop(), stepped.windowTop());
+    EXPECT_EQ(updated.windowBottom(), stepped.windowBottom());
+    EXPECT_EQ(testing::ConsoleState(updated), testing::ConsoleState(stepped));
   }
 }
 

@@ -159,14 +159,21 @@ TEST(EchoLinesTest, KeptBackAcrossStatusUpdatesAndStillTheSameScreen) {
       // in batch mode a new file's name on the same row.
       const std::uint64_t shown = random.Below(8) == 0 ? random.Below(1000000) : bulletin;
       const bool newFile = !batch || random.Below(8) == 0;
+      // The lazy console updates as the run does, by UpdateBulletinNumber where no file name
+      // comes first; the eager one by the steps it stands for.
       for (TextConsole* console : {&eager, &lazy}) {
+        if (console == &lazy && !newFile) {
+          (void)UpdateBulletinNumber(*console, shown);
+          continue;
+        }
         const int row = SaveEchoRow(*console);
         if (newFile) ShowFileName(*console, batch ? std::to_string(bulletin) : "01");
         ShowBulletinNumber(*console, shown);
         (void)RestoreEchoRow(*console, row);
       }
       (void)eager.cells();
-      const auto pieces = 1 + random.Below(6);
+      // Now and then a bulletin that echoes nothing, as where no line is echoed at all.
+      const auto pieces = random.Below(8) == 0 ? 0 : 1 + random.Below(6);
       for (std::uint64_t piece = 0; piece < pieces; ++piece) {
         if (random.Below(3) == 0) {
           const std::string& line = kept.emplace_back(random.Line(false));
