@@ -1,7 +1,8 @@
 // Times the line scan of the bulk copy, each form this build and machine have: once over
 // lines that never break a run (the scan's own speed), once over a generated export the way
 // the reader walks it (a run, then the line that ended it read on its own), which adds what
-// each break costs. The export is small enough to stay in L2, so memory does not set the pace.
+// each break costs. By default the data stay in L2, so memory does not set the pace; a size
+// well past the L3 shows the scan reading from memory, as it does from a mapped export.
 //
 //   korvelt_scan_bench [kib [rounds]]     (defaults 1024 and 201); the best round's figures
 #include <algorithm>

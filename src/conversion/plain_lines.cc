@@ -25,6 +25,7 @@ namespace korvelt {
 namespace {
 
 constexpr std::ptrdiff_t kChunk = 64;
+constexpr std::ptrdiff_t kPrefetchAhead = 4096;
 constexpr auto kMarkerByte = static_cast<std::uint8_t>(kAreaMarker[0]);
 constexpr char kMarkerSecond = kAreaMarker[1];
 
