@@ -1,11 +1,13 @@
-// Three ways through a block. The common line, plain bytes up to a CR LF in the block, is a view
-// into it found by one bit search in the 64-byte masks kept ahead of the reader. A run of whole
+// A block is a mapped window of a regular file, or what one read() gave. Three ways through a
+// block. The common line, plain bytes up to a CR LF in the block, is a view into it found by
+// one bit search in the 64-byte masks kept ahead of the reader. A run of whole
 // plain lines goes out as one view, found by the line scan. Every other line, one with NUL, an
 // LF, a lone CR or the end of a block in it, is gathered byte by byte into line_. A line is
 // counted as it is given out, however it went.
 #include "conversion/export_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "common/byte_lanes.h"
@@ -31,6 +33,9 @@ bool IsLineByte(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCt
   return bits;
 }
 
+// Where the reader stands before its first window: no bytes, with room for a scan around them.
+alignas(64) constexpr char kNoBytes[3 * 64] = {};
+
 /// The first line byte in [p, end), or end.
 const char* FindLineByte(const char* p, const char* end) {
   while (p < end && !IsLineByte(*p)) ++p;
@@ -39,9 +44,18 @@ const char* FindLineByte(const char* p, const char* end) {
 
 }  // namespace
 
-ExportReader::ExportReader(InputFile file)
-    : file_(std::move(file)), storage_(std::make_unique<char[]>(kBlockSize + 2 * kChunk)) {
-  block_ = storage_.get() + kChunk;
+ExportReader::ExportReader(InputFile file, std::size_t windowSize) : file_(std::move(file)) {
+  const std::size_t page = FileWindow::PageSize();
+  windowSize_ = std::max<std::size_t>((windowSize + page - 1) / page, 1) * page;
+  // A FIFO or a device may change under us or give bytes only as they come: never mapped.
+  mapping_ = file_.isRegularFile() && file_.size() > 0;
+  if (mapping_) {
+    mappedSize_ = file_.size();
+    block_ = kNoBytes + kChunk;
+  } else {
+    storage_ = std::make_unique<char[]>(kBlockSize + 2 * kChunk);
+    block_ = storage_.get() + kChunk;
+  }
   next_ = end_ = block_;
   Rescan();
   line_.reserve(kMaxLineLength);
@@ -64,9 +78,12 @@ bool ExportReader::Fill() {
   }
   if (beforeOverwrite_) beforeOverwrite_();
   blockOffset_ += static_cast<std::uint64_t>(end_ - block_);
-  next_ = end_ = block_;
+  if (mapping_ && MapNextWindow()) return Fill();
+  if (!storage_) storage_ = std::make_unique<char[]>(kBlockSize + 2 * kChunk);
+  char* const block = storage_.get() + kChunk;
+  block_ = next_ = end_ = block;
   Rescan();
-  const std::size_t count = file_.Read(block_, kBlockSize);
+  const std::size_t count = file_.Read(block, kBlockSize);
   if (count == 0) {
     dataEnded_ = true;
     return false;
@@ -75,7 +92,31 @@ bool ExportReader::Fill() {
   return Fill();
 }
 
+bool ExportReader::MapNextWindow() {
+  CheckWindow();
+  window_.Unmap();
+  if (blockOffset_ < mappedSize_) {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(windowSize_, mappedSize_ - blockOffset_));
+    if (window_.Map(file_.descriptor(), blockOffset_, size)) {
+      block_ = next_ = window_.data();
+      end_ = block_ + size;
+      Rescan();
+      return true;
+    }
+    // A file system that cannot map: read() from here.
+  } else if (file_.SizeNow() < mappedSize_) {
+    // Truncated within the last page, whose bytes past the new end read as zeros without a SIGBUS.
+    FailShrank();
+  }
+  // Whatever the file grew by is read as from a FIFO, up to the end.
+  mapping_ = false;
+  file_.SeekTo(blockOffset_);
+  return false;
+}
+
 void ExportReader::MeetCtrlZ() {
+  CheckWindow();
   // Nothing after the first Ctrl-Z is data, so nothing after it is ever read.
   const auto at = static_cast<std::uint64_t>(next_ - block_);
   ctrlZ_ = CtrlZ{blockOffset_ + at, next_ + 1 < end_, true};
@@ -119,6 +160,7 @@ std::optional<std::string_view> ExportReader::ReadLine() {
     const auto length = static_cast<std::size_t>(stop - start);
     if (length > kMaxLineLength) FailLineTooLong(false);
     ConsumeTo(stop + 1 + (stop[1] == '\n' ? 1 : 0));
+    CheckWindow();
     ++lineNumber_;
     return std::string_view(start, length);
   }
@@ -132,6 +174,7 @@ std::string_view ExportReader::ReadPlainLines(bool forEcho) {
   const char* start = next_;
   const PlainLines run = FindPlainLines(start, end_, kMaxLineLength, forEcho);
   if (run.end == start) return {};
+  CheckWindow();
   ConsumeTo(run.end);
   lineNumber_ += run.lines;
   return std::string_view(start, static_cast<std::size_t>(run.end - start));
@@ -158,6 +201,7 @@ std::string_view ExportReader::ReadSlowly() {
       afterLineFeed = byte == '\n';
     } else {
       if (Fill() && *next_ == '\n') ++next_;
+      CheckWindow();
       return line_;
     }
   }
@@ -173,6 +217,11 @@ void ExportReader::FailLineTooLong(bool holdsLineFeeds) const {
   if (holdsLineFeeds) reason += "; its lines seem to end in LF alone, not CR LF";
   throw DosFailure("Line too long", "reading", file_.dosPath(),
                    HostCause{file_.hostPath(), 0, std::move(reason)});
+}
+
+void ExportReader::FailShrank() const {
+  throw DosFailure(DosErrorText(EIO), "reading", file_.dosPath(),
+                   HostCause{file_.hostPath(), 0, "the export shrank while it was read"});
 }
 
 void ExportReader::Append(const char* from, const char* to) {

@@ -2,6 +2,8 @@
 // first Ctrl-Z or at the end of the file. A CR ends a line (an LF right after it goes with it)
 // unless it directly follows an LF of the line; every other LF is a byte of the line; NUL is
 // dropped. Only the current line is held, so memory stays flat whatever the export's size.
+// A regular file is read in place, one mapped window after another, up to the size it had
+// when opened; whatever it holds beyond, and every other kind of file, is read() into a block.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_window.h"
 #include "platform/input_file.h"
 
 namespace korvelt {
@@ -20,8 +23,10 @@ class ExportReader {
  public:
   static constexpr std::size_t kMaxLineLength = 32767;
   static constexpr std::size_t kBlockSize = std::size_t{1} << 17;
+  static constexpr std::size_t kWindowSize = std::size_t{1} << 21;
 
-  explicit ExportReader(InputFile file);
+  /// windowSize: of the mapped windows, rounded up to whole pages.
+  explicit ExportReader(InputFile file, std::size_t windowSize = kWindowSize);
 
   /// Called before a read of the export that would have to wait for data (a FIFO or a slow
   /// device), so the screen can be brought up to date first.
@@ -34,7 +39,8 @@ class ExportReader {
 
   /// The next line without its terminator, valid until the next call; nothing when no byte of
   /// the data is left. Throws DosFailure("Line too long", "reading", path) for a line over
-  /// 32,767 bytes, and what the file throws for a failing device.
+  /// 32,767 bytes, DosFailure("Device I/O error", "reading", path) when the export shrank while
+  /// it was read, and what the file throws for a failing device.
   std::optional<std::string_view> ReadLine();
 
   /// Consumes the longest run of whole lines ahead in the block that are each ended by CR LF,
@@ -43,7 +49,8 @@ class ExportReader {
   /// their bytes with the terminators: exactly what writing them line by line would give.
   /// forEcho: they hold no byte either that rings the bell or moves the cursor up. Possibly
   /// empty; what it leaves is read with ReadLine, so every line that may hold a BBS command,
-  /// and every marker line, reaches ReadLine. Valid until the bytes are overwritten.
+  /// and every marker line, reaches ReadLine. Valid until the bytes are overwritten. Fails as
+  /// ReadLine does for a shrunken export.
   std::string_view ReadPlainLines(bool forEcho);
 
   /// True when no byte of the data is left. Consumes nothing.
@@ -66,16 +73,27 @@ class ExportReader {
   const std::optional<CtrlZ>& ctrlZ() const { return ctrlZ_; }
   /// The export, for what it is (a regular file or not, its size).
   const InputFile& file() const { return file_; }
+  /// Of the mapped windows.
+  std::size_t windowSize() const { return windowSize_; }
 
   bool isOpen() const { return file_.isOpen(); }
+  /// The lines given out stay valid: a window is unmapped only with the reader.
   void Close() { file_.Close(); }
 
  private:
   /// Makes at least one byte available unless the data have ended; false at the end. The
   /// data end at a Ctrl-Z only when it is the next byte: the ways through a block stop at it.
   bool Fill();
+  /// Maps the window at blockOffset_; false once the mapped part is behind, with the file set
+  /// to be read() from there on.
+  bool MapNextWindow();
   /// The Ctrl-Z at next_ ends the data.
   void MeetCtrlZ();
+  /// Fails when the window's bytes are no longer the file's.
+  void CheckWindow() const {
+    if (window_.cutShort()) FailShrank();
+  }
+  [[noreturn]] void FailShrank() const;
   std::string_view ReadSlowly();
   void Append(const char* from, const char* to);
   /// holdsLineFeeds: the line so far holds LFs, as an export with LF line ends does.
@@ -96,8 +114,13 @@ class ExportReader {
   static constexpr std::ptrdiff_t kChunk = 64;
 
   InputFile file_;
+  FileWindow window_;
+  std::size_t windowSize_;
+  std::uint64_t mappedSize_ = 0;  // the part of the file read through windows
+  bool mapping_ = false;          // blocks are windows, not read() into storage_
   std::unique_ptr<char[]> storage_;
-  char* block_ = nullptr;  // kChunk bytes into storage_, so a scan ahead may start before it
+  // A window, or kChunk bytes into storage_, so that a scan ahead may start before it.
+  const char* block_ = nullptr;
   const char* next_ = nullptr;
   const char* end_ = nullptr;
   const char* chunk_ = nullptr;

@@ -59,6 +59,19 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
   }
 }
 
+std::uint64_t InputFile::SizeNow() const {
+  struct stat status;
+  if (::fstat(fd_, &status) != 0)
+    throw DosFailure::FromErrno(errno, "reading", dosPath_, hostPath_);
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+void InputFile::SeekTo(std::uint64_t offset) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    throw DosFailure::FromErrno(errno, "reading", dosPath_, hostPath_);
+  }
+}
+
 bool InputFile::WouldBlock() const {
   if (fd_ < 0 || regularFile_) return false;
   pollfd request{fd_, POLLIN, 0};

@@ -1,6 +1,6 @@
 // A file open for sequential reading: a plain descriptor, read front to back in blocks. It may be
-// a FIFO or a slow device, so it is never mapped; a regular file tells its size, but reading
-// never relies on it.
+// a FIFO or a slow device; a regular file tells its size, which the reader may map, but
+// read() never relies on it.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +41,13 @@ class InputFile {
   bool isRegularFile() const { return regularFile_; }
   /// A regular file's size when it was opened; 0 for any other file.
   std::uint64_t size() const { return size_; }
+  /// A regular file's size now. Throws DosFailure (..., "reading") when the system cannot tell.
+  std::uint64_t SizeNow() const;
+  /// The descriptor, for mapping a regular file; -1 when closed.
+  int descriptor() const { return fd_; }
+
+  /// Makes the next read start at offset; for a regular file. Throws as Read does.
+  void SeekTo(std::uint64_t offset);
 
   /// Reads up to `size` bytes; gives 0 at the end of the file. A read interrupted by a
   /// terminating signal throws Interrupted; a device error throws DosFailure (..., "reading").

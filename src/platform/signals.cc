@@ -6,10 +6,13 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 #include "platform/terminal.h"
 
@@ -27,6 +30,13 @@ char leavingBytes[kMaxLeavingBytes];
 std::size_t leavingSize = 0;
 
 constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The mapped file's pages that a SIGBUS may come from; the handler runs on the thread that
+// touched them, between two of its instructions, so plain atomics suffice.
+std::atomic<char*> guardedStart{nullptr};
+std::atomic<char*> guardedEnd{nullptr};
+std::uintptr_t guardedPageSize = 0;
+volatile sig_atomic_t mappedFileCutShort = 0;
 
 void SetAction(int signal, void (*handler)(int)) {
   struct sigaction action {};
@@ -93,7 +103,54 @@ void OnQuit(int signal) {
   DefaultActionOf(signal);
 }
 
+void OnBusError(int signal, siginfo_t* info, void*) {
+  const int savedErrno = errno;
+  char* const at = static_cast<char*>(info->si_addr);
+  char* const start = guardedStart.load(std::memory_order_relaxed);
+  char* const end = guardedEnd.load(std::memory_order_relaxed);
+  if (info->si_code == BUS_ADRERR && start <= at && at < end) {
+    // Past the file's new end: the rest of the range reads as zeros from now on, and the
+    // reader, told by the flag, fails instead of taking them for the file's bytes.
+    char* const page =
+        reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(at) & ~(guardedPageSize - 1));
+    if (mmap(page, static_cast<std::size_t>(end - page), PROT_READ,
+             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      mappedFileCutShort = 1;
+      errno = savedErrno;
+      return;
+    }
+  }
+  // Not ours: the default action, when the faulting access is tried again or raised here.
+  SetAction(signal, SIG_DFL);
+  if (info->si_code <= 0) raise(signal);
+  errno = savedErrno;
+}
+
 }  // namespace
+
+const volatile sig_atomic_t* GuardMappedFile(const char* start, const char* end) {
+  static const bool installed = [] {
+    guardedPageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    return sigaction(SIGBUS, &action, nullptr) == 0;
+  }();
+  (void)installed;
+  guardedStart.store(nullptr, std::memory_order_relaxed);
+  mappedFileCutShort = 0;
+  guardedEnd.store(const_cast<char*>(end), std::memory_order_relaxed);
+  guardedStart.store(const_cast<char*>(start), std::memory_order_relaxed);
+  return &mappedFileCutShort;
+}
+
+void StopGuardingMappedFile(const char* start) {
+  if (guardedStart.load(std::memory_order_relaxed) == start) {
+    guardedStart.store(nullptr, std::memory_order_relaxed);
+    guardedEnd.store(nullptr, std::memory_order_relaxed);
+  }
+}
 
 void InstallSignalHandlers() {
   // A signal ignored at start was meant not to reach the program (nohup, a background job of

@@ -3,7 +3,8 @@
 // Interrupted, which unwinds to main, where files are closed and the terminal restored before
 // the signal is raised again. SIGWINCH sets a resize flag that the presenter polls. SIGTSTP
 // and SIGQUIT give the terminal back to the shell at once and then take their default action
-// (stop; end with a core dump); after a stop, SIGCONT sets a redraw flag.
+// (stop; end with a core dump); after a stop, SIGCONT sets a redraw flag. SIGBUS from the pages
+// of a mapped file that shrank is survived (see GuardMappedFile); any other keeps its default.
 #pragma once
 
 #include <poll.h>
@@ -35,6 +36,13 @@ bool TakeRedrawRequest();
 /// before their default action, without waiting: a terminal that takes nothing has its queued
 /// output discarded and is let go on (as after Ctrl-Q). Empty bytes: nothing is written.
 void SetTerminalLeaving(int fd, std::string_view bytes);
+/// Lets reads of [start, end), pages of a file mapped read-only (start page aligned), survive the
+/// file's shrinking: a SIGBUS for an address among them maps zero pages from that address's
+/// page to end and sets the flag that the result points to, cleared here. One range at a time:
+/// a later call replaces it. Installs the SIGBUS handler the first time.
+const volatile sig_atomic_t* GuardMappedFile(const char* start, const char* end);
+/// Ends the guard of the range that starts at start, if it is the one guarded.
+void StopGuardingMappedFile(const char* start);
 /// Restores the default action of the signal and raises it again; ends the process.
 [[noreturn]] void RaiseAgain(int signal);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,10 +12,33 @@
 #include <vector>
 
 #include "platform/dos_failure.h"
+#include "platform/file_window.h"
 #include "support/temp_drive.h"
 
 namespace korvelt {
 namespace {
+
+// Small windows, so that short exports cross them.
+const std::size_t kWindow = FileWindow::PageSize();
+
+// The two ways a regular file is read: mapped window by window, or, for what it grew by after
+// it was opened, by read() in blocks.
+enum class Way { kMapped, kRead };
+constexpr Way kWays[] = {Way::kMapped, Way::kRead};
+
+const char* NameOf(Way way) { return way == Way::kMapped ? "mapped" : "read"; }
+std::size_t BlockOf(Way way) { return way == Way::kMapped ? kWindow : ExportReader::kBlockSize; }
+
+ExportReader ReaderOf(std::string_view bytes, Way way) {
+  if (way == Way::kMapped) return ExportReader(testing::MemoryInput(bytes), kWindow);
+  // Empty when opened: every byte comes after what was mapped.
+  InputFile file = testing::MemoryInput("");
+  if (pwrite(file.descriptor(), bytes.data(), bytes.size(), 0) !=
+      static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("pwrite failed");
+  }
+  return ExportReader(std::move(file), kWindow);
+}
 
 std::vector<std::string> AllLines(std::string_view bytes) {
   ExportReader reader(testing::MemoryInput(bytes));
@@ -69,19 +93,24 @@ TEST(ExportReaderTest, TerminatorsSplitAcrossBlocks) {
       {"CR | CR", "end\r", "\rnext\r\n", {"end", "", "next"}},
       {"NUL | text", std::string("end\0", 4), "next\r\n", {"endnext"}},
   };
-  for (const Split& split : splits) {
-    std::string bytes;
-    std::vector<std::string> expected;
-    const std::string full(78, 'a');
-    while (bytes.size() + 80 + split.atBlockEnd.size() <= ExportReader::kBlockSize) {
-      bytes += full + "\r\n";
-      expected.push_back(full);
+  for (const Way way : kWays) {
+    for (const Split& split : splits) {
+      std::string bytes;
+      std::vector<std::string> expected;
+      const std::string full(78, 'a');
+      while (bytes.size() + 80 + split.atBlockEnd.size() <= BlockOf(way)) {
+        bytes += full + "\r\n";
+        expected.push_back(full);
+      }
+      const std::size_t pad = BlockOf(way) - bytes.size() - split.atBlockEnd.size();
+      bytes += std::string(pad, 'b') + split.atBlockEnd + split.next;
+      expected.insert(expected.end(), split.tailLines.begin(), split.tailLines.end());
+      expected[expected.size() - split.tailLines.size()].insert(0, std::string(pad, 'b'));
+      ExportReader reader = ReaderOf(bytes, way);
+      std::vector<std::string> lines;
+      while (auto line = reader.ReadLine()) lines.emplace_back(*line);
+      EXPECT_EQ(lines, expected) << split.name << ", " << NameOf(way);
     }
-    const std::size_t pad = ExportReader::kBlockSize - bytes.size() - split.atBlockEnd.size();
-    bytes += std::string(pad, 'b') + split.atBlockEnd + split.next;
-    expected.insert(expected.end(), split.tailLines.begin(), split.tailLines.end());
-    expected[expected.size() - split.tailLines.size()].insert(0, std::string(pad, 'b'));
-    EXPECT_EQ(AllLines(bytes), expected) << split.name;
   }
 }
 
@@ -117,13 +146,14 @@ struct Reference {
   std::optional<ExportReader::CtrlZ> ctrlZ;
 };
 
-Reference ReadByTheRules(std::string_view bytes) {
+Reference ReadByTheRules(std::string_view bytes, std::size_t block) {
   Reference reference;
   std::string_view data = bytes.substr(0, bytes.find('\x1A'));
   if (data.size() < bytes.size()) {
-    // What was read: a file in memory is read in whole blocks.
+    // What was read: a file is read in whole blocks.
     const std::size_t after = data.size() + 1;
-    reference.ctrlZ = ExportReader::CtrlZ{data.size(), after < bytes.size() && after % ExportReader::kBlockSize != 0, true};
+    reference.ctrlZ =
+        ExportReader::CtrlZ{data.size(), after < bytes.size() && after % block != 0, true};
   }
   std::size_t at = 0;
   while (at < data.size()) {
@@ -150,9 +180,14 @@ Reference ReadByTheRules(std::string_view bytes) {
 }
 
 // Read as the transfer reads a body: runs of plain lines, each followed by one line.
+void ExpectReadAsTheRulesSay(std::string_view bytes, Way way, const std::string& where);
 void ExpectReadAsTheRulesSay(std::string_view bytes, const std::string& where) {
-  const Reference reference = ReadByTheRules(bytes);
-  ExportReader reader(testing::MemoryInput(bytes));
+  for (const Way way : kWays) ExpectReadAsTheRulesSay(bytes, way, where + ", " + NameOf(way));
+}
+
+void ExpectReadAsTheRulesSay(std::string_view bytes, Way way, const std::string& where) {
+  const Reference reference = ReadByTheRules(bytes, BlockOf(way));
+  ExportReader reader = ReaderOf(bytes, way);
   std::vector<std::string> lines;
   for (int call = 0;; ++call) {
     std::string_view run = reader.ReadPlainLines(call % 3 == 1);
@@ -183,10 +218,16 @@ void ExpectReadAsTheRulesSay(std::string_view bytes, const std::string& where) {
 }
 
 TEST(ExportReaderTest, CountsLinesAndNulsAndTellsTheCtrlZ) {
-  // Lines up to 3 bytes before the end of the first block.
-  std::string block;
-  while (block.size() + 100 <= ExportReader::kBlockSize - 3) block += std::string(98, 'b') + "\r\n";
-  block.resize(ExportReader::kBlockSize - 3, 'c');
+  // Lines up to 3 bytes before the end of the first block of either way.
+  const auto linesUpTo = [](std::size_t size) {
+    std::string lines;
+    while (lines.size() + 100 <= size) lines += std::string(98, 'b') + "\r\n";
+    lines.resize(size, 'c');
+    return lines;
+  };
+  const std::string block = linesUpTo(ExportReader::kBlockSize - 3);
+  const std::string window = linesUpTo(kWindow - 3);
+  const std::string windows = linesUpTo(3 * kWindow - 2) + "\r\n";
   const std::string slashAt79 = std::string(79, 'p') + "/EX";
   const std::pair<const char*, std::string> cases[] = {
       {"no Ctrl-Z", "one\r\ntwo\r\n"},
@@ -200,6 +241,13 @@ TEST(ExportReaderTest, CountsLinesAndNulsAndTellsTheCtrlZ) {
       {"NULs in and between lines", std::string("o\0ne\r\n\0\0\r\ntwo\0", 15)},
       {"Ctrl-Z in the second block", block + "\r\nab\r\n\x1Arest"},
       {"Ctrl-Z the last byte of the first block", block + "ab\x1A" + "more\r\n"},
+      {"Ctrl-Z the first byte of the second window", window + "abc\x1Amore\r\n"},
+      {"Ctrl-Z the last byte of the first window", window + "ab\x1A" + "more\r\n"},
+      {"a line over three windows, cut by a Ctrl-Z",
+       std::string(2 * kWindow + 10, 'w') + "\x1A\r\n"},
+      {"a whole number of windows", windows},
+      {"a whole number of windows and a Ctrl-Z", windows + "\x1A"},
+      {"CR | LF at a window's end", window + "ab\r\nnext\r\n"},
       {"'/' at a piece start", "a\r\n/EX\r\nb\r\n" + slashAt79 + "\r\nc\r\n"},
       {"'/' elsewhere", "a/b\r\n" + std::string(80, 'q') + "/\r\nc\r\n"},
   };
@@ -224,6 +272,98 @@ TEST(ExportReaderTest, RandomExportsReadAsTheRulesSay) {
       bytes += pick < 40 ? pieces[0] : pick < 85 ? pieces[9 + next(3)] : pieces[next(9)];
     }
     ExpectReadAsTheRulesSay(bytes, "round " + std::to_string(round));
+  }
+}
+
+// An export on a real file system, with lines of 100 bytes that cross windows and pages.
+class ExportFileTest : public ::testing::Test {
+ protected:
+  // The first size bytes of the same lines, whatever the size; lines_ are the whole lines.
+  void Write(std::size_t size) {
+    bytes_.clear();
+    lines_.clear();
+    for (std::size_t number = 0; bytes_.size() < size; ++number) {
+      std::string line = "line " + std::to_string(number);
+      line.resize(98, '.');
+      lines_.push_back(line);
+      bytes_ += line + "\r\n";
+    }
+    bytes_.resize(size);
+    testing::WriteFile(path_, bytes_);
+  }
+  ExportReader Open(std::size_t windowSize) {
+    return ExportReader(
+        InputFile(::open(path_.c_str(), O_RDONLY | O_CLOEXEC), "\\TEMP\\IMPORT", path_),
+        windowSize);
+  }
+  // The next lines, as the transfer reads a body: a run, then a line.
+  static void ReadOn(ExportReader& reader, std::vector<std::string>& lines) {
+    std::string_view run = reader.ReadPlainLines(false);
+    for (std::size_t cr; (cr = run.find('\r')) != std::string_view::npos;
+         run.remove_prefix(cr + 2)) {
+      lines.emplace_back(run.substr(0, cr));
+    }
+    if (auto line = reader.ReadLine()) lines.emplace_back(*line);
+  }
+
+  testing::TempDrive drive_;
+  std::string path_ = drive_ / "IMPORT";
+  std::string bytes_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(ExportFileTest, AnExportThatShrinksWhileReadFails) {
+  const std::size_t page = kWindow;
+  const std::size_t window = 4 * page;
+  const struct {
+    const char* name;
+    std::size_t size;
+  } cuts[] = {
+      {"to nothing", 0},
+      {"to a page boundary in the window being read", 2 * page},
+      {"inside a page of the window being read", 2 * page + 30},
+      {"inside a later window", 10 * page + 7},
+      {"inside the last page", 20 * page + 20},
+  };
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    Write(20 * page + 50);
+    ExportReader reader = Open(window);
+    std::vector<std::string> lines;
+    ReadOn(reader, lines);
+    ASSERT_EQ(::truncate(path_.c_str(), static_cast<off_t>(cut.size)), 0);
+    try {
+      while (!reader.Exhausted()) ReadOn(reader, lines);
+      ADD_FAILURE() << "the whole export was read";
+    } catch (const DosFailure& failure) {
+      EXPECT_EQ(failure.Describe(), "Device I/O error reading \\TEMP\\IMPORT");
+      EXPECT_EQ(failure.LinuxLine(), "korvelt: " + path_ +
+                                         ": the export shrank while it was read (Device I/O error "
+                                         "reading \\TEMP\\IMPORT)");
+    }
+    // Told within the window that met the new end, not at the end of what was mapped.
+    EXPECT_LE(reader.nulsDropped(), window);
+    // Nothing spliced: every line given out is the export's own.
+    ASSERT_LE(lines.size(), lines_.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], lines_[i]) << "line " << i;
+  }
+}
+
+TEST_F(ExportFileTest, AnExportThatGrowsWhileReadIsReadToItsEnd) {
+  // Its first size ends inside a line, in the middle of a window and at a window's end.
+  for (const std::size_t size : {kWindow + 1234, 2 * kWindow}) {
+    SCOPED_TRACE(size);
+    Write(size);
+    ExportReader reader = Open(kWindow);
+    std::vector<std::string> lines;
+    ReadOn(reader, lines);
+    const std::string first = bytes_;
+    const std::size_t grown = 3 * ExportReader::kBlockSize + 17;
+    Write(grown);
+    ASSERT_EQ(first, bytes_.substr(0, first.size()));
+    while (!reader.Exhausted()) ReadOn(reader, lines);
+    lines_.back().resize(grown % 100);  // the last line has no terminator
+    EXPECT_EQ(lines, lines_);
   }
 }
 
