@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "conversion/export_reader.h"
 #include "conversion/plain_lines.h"
 #include "export_generator.h"
 #include "prng.h"
@@ -56,6 +60,32 @@ Walk WalkExport(PlainLinesScanner scan, const char* start, const char* end) {
     ++walk.lines;
   }
   return walk;
+}
+
+// The export read as the transfer reads it: a run, then one line, and after a marker line the
+// five lines of its head. Gives the lines read one by one and the seconds it took.
+std::pair<std::size_t, double> ReadExport(const std::string& text) {
+  const int fd = memfd_create("export", MFD_CLOEXEC);
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) std::abort();
+    done += static_cast<std::size_t>(n);
+  }
+  lseek(fd, 0, SEEK_SET);
+  ExportReader reader(InputFile(fd, "\\TEMP\\IMPORT"));
+  std::size_t lines = 0;
+  const auto begin = std::chrono::steady_clock::now();
+  for (bool ended = false; !ended;) {
+    reader.ReadPlainLines(false);
+    const auto line = reader.ReadLine();
+    ended = !line;
+    // A marker line: the header and subject lines after it are read one by one.
+    const int more = line && line->starts_with("\xC4 Area:") ? 5 : 0;
+    for (int i = 0; i < more && !ended; ++i) ended = !reader.ReadLine();
+    lines += static_cast<std::size_t>(!ended) + static_cast<std::size_t>(more);
+  }
+  const auto stop = std::chrono::steady_clock::now();
+  return {lines, std::chrono::duration<double>(stop - begin).count()};
 }
 
 int Main(int argc, char** argv) {
@@ -101,6 +131,16 @@ int Main(int argc, char** argv) {
                   exportWalk.lines);
     }
   }
+  // The reader: mostly the scan, then the lines it leaves.
+  double best = 1e9;
+  std::size_t lines = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const auto [read, seconds] = ReadExport(exportText);
+    lines = read;
+    best = std::min(best, seconds);
+  }
+  std::printf("reader   plain    export %6.2f GB/s, %zu lines read one by one\n",
+              static_cast<double>(exportText.size()) / best / 1e9, lines);
   return 0;
 }
 

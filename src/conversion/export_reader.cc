@@ -152,7 +152,8 @@ bool ExportReader::Exhausted() { return !Fill(); }
 }
 
 std::optional<std::string_view> ExportReader::ReadLine() {
-  if (!Fill()) return std::nullopt;
+  // Bytes ahead that are data: no call to find that out.
+  if (!(next_ < end_ && *next_ != kCtrlZ) && !Fill()) return std::nullopt;
   // The common line: plain bytes up to a CR, all in this block.
   const char* stop = NextStop();
   if (stop + 1 < end_ && *stop == '\r') {
