@@ -47,10 +47,13 @@ bool OnOneCpu() {
   return ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) == 1;
 }
 
-/// The size of buffer a file of this many bytes is written through.
-std::size_t BufferSizeFor(std::size_t fileSize) {
+/// The size of buffer a file of this many bytes is written through. Written here, a buffer
+/// that stays in the cache between its copies in and out beats one that hands over seldom.
+std::size_t BufferSizeFor(std::size_t fileSize, bool writesHere) {
   if (fileSize < BackgroundWriter::kBufferSize) return BackgroundWriter::kFirstBufferSize;
-  if (fileSize < BackgroundWriter::kLargeFileSize) return BackgroundWriter::kMiddleBufferSize;
+  if (fileSize < BackgroundWriter::kLargeFileSize || writesHere) {
+    return BackgroundWriter::kMiddleBufferSize;
+  }
   return BackgroundWriter::kBufferSize;
 }
 
@@ -68,7 +71,7 @@ int BackgroundWriter::Append(std::string_view bytes) {
     capacity_ = buffer_ ? kFirstBufferSize : 0;
   }
   if (bytes.size() > capacity_ - used_) {
-    if (capacity_ < BufferSizeFor(written_ + used_)) Grow();
+    if (capacity_ < BufferSizeFor(written_ + used_, writesHere_)) Grow();
     if (bytes.size() >= capacity_) {
       // Too long to buffer: goes out at once, right behind what is buffered.
       WriteOut(bytes);
@@ -93,7 +96,7 @@ int BackgroundWriter::Close() {
 }
 
 void BackgroundWriter::Grow() {
-  const std::size_t size = BufferSizeFor(written_ + used_);
+  const std::size_t size = BufferSizeFor(written_ + used_, writesHere_);
   auto larger = Allocate(size);
   if (!larger) return;
   HandOver();

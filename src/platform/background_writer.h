@@ -30,7 +30,7 @@ class BackgroundWriter {
   static constexpr std::size_t kFirstBufferSize = std::size_t{64} << 10;
   /// The thread's buffers: this size from kBufferSize on, ...
   static constexpr std::size_t kMiddleBufferSize = std::size_t{256} << 10;
-  /// ... and this from kLargeFileSize on.
+  /// ... and this from kLargeFileSize on; a file written here keeps the smaller one.
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
   static constexpr std::size_t kLargeFileSize = std::size_t{16} << 20;
 

@@ -57,11 +57,22 @@ class OutputFileTest : public ::testing::Test {
   DosDrive drive{scratch.root()};
 };
 
-TEST_F(OutputFileTest, LinesOfAnyLengthArriveWholeAndInOrder) {
-  // Lengths around the first buffer's size, then, once the file has grown past a megabyte,
-  // around the next one's, and past the large file size around the large one's, so lines fill
-  // each exactly, overflow it by one, and pass it by; each line of its own letter so that a
-  // swapped or lost piece shows.
+/// Keeps the process on the first CPU it may use; false when it cannot.
+bool PinToOneCpu() {
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return false;
+  int first = 0;
+  while (!CPU_ISSET(first, &cpus)) ++first;
+  CPU_ZERO(&cpus);
+  CPU_SET(first, &cpus);
+  return sched_setaffinity(0, sizeof cpus, &cpus) == 0;
+}
+
+// Lengths around the first buffer's size, then, once the file has grown past a megabyte,
+// around the next one's, and past the large file size around the large one's, so lines fill
+// each exactly, overflow it by one, and pass it by; each line of its own letter so that a
+// swapped or lost piece shows. True when the file holds every line in order.
+bool WriteLinesOfAnyLength(const DosDrive& drive, const TempDrive& scratch) {
   const std::size_t lengths[] = {
       5,           0,           kFirst - 7,  1,           kFirst - 2, kFirst,
       3,           kFirst + 1,  kBuffer,     6,           kMiddle - 7, 1,
@@ -77,9 +88,14 @@ TEST_F(OutputFileTest, LinesOfAnyLengthArriveWholeAndInOrder) {
     expected += line + "\r\n";
   }
   file.Close();
-  const std::string written = ReadFile(scratch / "TEMP/IMPORT01.FBB");
-  ASSERT_EQ(written.size(), expected.size());
-  EXPECT_TRUE(written == expected);  // not EXPECT_EQ: a mismatch would print megabytes
+  return ReadFile(scratch / "TEMP/IMPORT01.FBB") == expected;
+}
+
+TEST_F(OutputFileTest, LinesOfAnyLengthArriveWholeAndInOrder) {
+  EXPECT_TRUE(WriteLinesOfAnyLength(drive, scratch));
+  // Written here, on one CPU, the buffers grow otherwise.
+  EXPECT_EXIT(_exit(PinToOneCpu() && WriteLinesOfAnyLength(drive, scratch) ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(OutputFileTest, DestructionWritesWhatIsBuffered) {
@@ -227,15 +243,7 @@ TEST_F(OutputFileTest, NothingIsWrittenAfterAFailedWrite) {
 // of several megabytes is written, and exits with 0 when there was a writer thread exactly when
 // the process may use more than one CPU, and every byte reached the file in order.
 [[noreturn]] void WriteOnCpus(const DosDrive& drive, const TempDrive& scratch, bool oneCpu) {
-  if (oneCpu) {
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) _exit(2);
-    int first = 0;
-    while (!CPU_ISSET(first, &cpus)) ++first;
-    CPU_ZERO(&cpus);
-    CPU_SET(first, &cpus);
-    if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(2);
-  }
+  if (oneCpu && !PinToOneCpu()) _exit(2);
   // Counted from the threads there before the file (an emulator such as qemu-user has its own).
   const auto threads = [] {
     const std::filesystem::directory_iterator tasks("/proc/self/task");
