@@ -23,7 +23,9 @@ class ExportReader {
  public:
   static constexpr std::size_t kMaxLineLength = 32767;
   static constexpr std::size_t kBlockSize = std::size_t{1} << 17;
-  static constexpr std::size_t kWindowSize = std::size_t{1} << 21;
+  /// One huge page: mapped by a single fault where the file's cache is in huge pages; larger
+  /// windows are no faster, and every byte of a window counts in the process's memory.
+  static constexpr std::size_t kWindowSize = FileWindow::kHugePageSize;
 
   /// windowSize: of the mapped windows, rounded up to whole pages.
   explicit ExportReader(InputFile file, std::size_t windowSize = kWindowSize);

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "platform/signals.h"
@@ -37,12 +39,16 @@ bool FileWindow::Map(int fd, std::uint64_t offset, std::size_t size) {
   Unmap();
   const std::size_t page = PageSize();
   const std::size_t filePages = (size + page - 1) / page * page;
-  const std::size_t regionSize = filePages + 2 * page;
+  // The file's pages start on a huge page's boundary: where the file system caches them in
+  // huge pages too, each is mapped by one fault instead of one per 16 pages.
+  const std::size_t alignment = std::max(kHugePageSize, page);
+  const std::size_t regionSize = filePages + alignment + 2 * page;
   // Anonymous pages around the file's: they read as zeros, and nothing past the file's end is
   // ever touched in the file's own mapping, where it would be a SIGBUS.
   void* region = mmap(nullptr, regionSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (region == MAP_FAILED) return false;
-  char* first = static_cast<char*>(region) + page;
+  const auto first = reinterpret_cast<char*>(
+      (reinterpret_cast<std::uintptr_t>(region) + page + alignment - 1) & ~(alignment - 1));
   if (filePages > 0 && mmap(first, filePages, PROT_READ, MAP_SHARED | MAP_FIXED, fd,
                             static_cast<off_t>(offset)) == MAP_FAILED) {
     munmap(region, regionSize);

@@ -17,6 +17,8 @@ class FileWindow {
  public:
   /// The granule of offsets and sizes: the system's page size.
   static std::size_t PageSize();
+  /// A window whose offset is a multiple of this is mapped fastest.
+  static constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
 
   FileWindow() = default;
   FileWindow(FileWindow&& other) noexcept;
