@@ -112,10 +112,6 @@ int SaveEchoRow(const TextConsole& console) { return console.NextByteRow(); }
 
 bool RestoreEchoRow(TextConsole& console, int row) { return console.MoveCursor(row, 1); }
 
-void EchoLine(TextConsole& console, std::string_view line) { console.EchoLater(line); }
-
-void EchoLines(TextConsole& console, std::string_view lines) { console.EchoLinesLater(lines); }
-
 void ClearWindow(TextConsole& console) {
   console.SetColour(kNormalForeground, kBackground);
   console.ClearTextWindow();

@@ -35,11 +35,13 @@ int SaveEchoRow(const TextConsole& console);
 [[nodiscard]] bool RestoreEchoRow(TextConsole& console, int row);
 /// The line and a line end at the cursor, inside the echo window. The console may keep a view
 /// of the line until it is next looked at: the text must stay valid until console.Settle().
-void EchoLine(TextConsole& console, std::string_view line);
+inline void EchoLine(TextConsole& console, std::string_view line) { console.EchoLater(line); }
 /// EchoLine for each of the lines, given as they stand in the export: each ended by CR LF, with
 /// no other CR, no LF or NUL, and no byte that rings the bell or moves the cursor up
 /// (kRingsOrMovesUp). Of a long run only the last lines are ever put into the window.
-void EchoLines(TextConsole& console, std::string_view lines);
+inline void EchoLines(TextConsole& console, std::string_view lines) {
+  console.EchoLinesLater(lines);
+}
 /// 7 on 0, then the current window and row 25 cleared, cursor to the window's top row.
 void ClearWindow(TextConsole& console);
 

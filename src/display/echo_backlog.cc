@@ -62,7 +62,7 @@ bool EchoBacklog::Joins(const Start& here, int column) {
     endsAtBottom_ = false;
     return true;
   }
-  return live_ && here.colour == start_.colour && pieces_.size() < kMaxPieces;
+  return JoinsLive(here.colour);
 }
 
 bool EchoBacklog::Passes(int row, int windowBottom, bool endLine) const {

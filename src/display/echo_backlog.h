@@ -84,6 +84,10 @@ class EchoBacklog {
   /// where the lines leave it, in their colour, and there is room; an empty backlog begins
   /// here when the cursor is in column 1.
   bool Joins(const Start& here, int column);
+  /// Joins for a backlog that is live: a line in the colour joins it while there is room.
+  bool JoinsLive(Colour colour) const {
+    return live_ && colour == start_.colour && pieces_.size() < kMaxPieces;
+  }
   /// Whether a text that fits the rest of the cursor's row in one piece, written there (with a
   /// line end when endLine), changes no row of the backlog's window: then the backlog may stay.
   bool Passes(int row, int windowBottom, bool endLine) const;

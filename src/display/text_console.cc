@@ -153,8 +153,7 @@ void TextConsole::ApplyHeldWrite() {
 
 // The echo: a line joins the backlog, or is written now.
 
-void TextConsole::EchoLater(std::string_view line) {
-  const EchoShape shape = FirstShapeOf(line);
+void TextConsole::EchoLaterSlowly(std::string_view line, EchoShape shape) {
   if (shape == EchoShape::kAwkward) {
     WriteText(line, kLineEnd);  // after the backlog, which WriteText applies where it must
   } else if (JoinBacklog()) {
@@ -164,8 +163,7 @@ void TextConsole::EchoLater(std::string_view line) {
   }
 }
 
-void TextConsole::EchoQuietLater(std::string_view line) {
-  assert(!RingsOrMovesUp(line));
+void TextConsole::EchoQuietLaterSlowly(std::string_view line) {
   if (JoinBacklog()) {
     backlog_.AddLine(line, EchoShape::kUnknown);
   } else {
@@ -173,10 +171,8 @@ void TextConsole::EchoQuietLater(std::string_view line) {
   }
 }
 
-void TextConsole::EchoLinesLater(std::string_view lines) {
+void TextConsole::EchoLinesLaterSlowly(std::string_view lines) {
   if (lines.empty()) return;
-  assert(lines.size() >= 2 && lines.substr(lines.size() - 2) == "\r\n");
-  assert(!RingsOrMovesUp(lines));
   if (JoinBacklog()) {
     backlog_.AddLines(lines);
     return;

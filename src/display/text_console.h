@@ -69,12 +69,34 @@ class TextConsole {
   /// Echoes the line as WriteText(line, kLineEnd) does, but may keep a view of it back until the
   /// cells or the cursor are next looked at (see EchoBacklog): the text must stay valid until
   /// Settle().
-  void EchoLater(std::string_view line);
+  void EchoLater(std::string_view line) {
+    const EchoShape shape = FirstShapeOf(line);
+    if (shape != EchoShape::kAwkward && JoinsLiveBacklog()) {
+      backlog_.AddLine(line, shape);
+      return;
+    }
+    EchoLaterSlowly(line, shape);
+  }
   /// EchoLater for a line known to hold no byte that rings the bell or moves the cursor up.
-  void EchoQuietLater(std::string_view line);
+  void EchoQuietLater(std::string_view line) {
+    assert(!RingsOrMovesUp(line));
+    if (JoinsLiveBacklog()) {
+      backlog_.AddLine(line, EchoShape::kUnknown);
+      return;
+    }
+    EchoQuietLaterSlowly(line);
+  }
   /// EchoLater for each line, each ended by CR LF and holding no other CR, no LF or NUL, and
   /// no byte of kRingsOrMovesUp.
-  void EchoLinesLater(std::string_view lines);
+  void EchoLinesLater(std::string_view lines) {
+    assert(lines.empty() || (lines.size() >= 2 && lines.substr(lines.size() - 2) == "\r\n"));
+    assert(!RingsOrMovesUp(lines));
+    if (!lines.empty() && JoinsLiveBacklog()) {
+      backlog_.AddLines(lines);
+      return;
+    }
+    EchoLinesLaterSlowly(lines);
+  }
 
   /// A display operation's write of cells on one row, made from a number: the status row. One
   /// made from a larger number covers every cell that one from a smaller number does.
@@ -171,17 +193,28 @@ class TextConsole {
   void SettleNow();
   /// Makes the held write, after the lines kept back when they can reach its row.
   void ApplyHeldWrite();
+  bool HeldInWindow() const {
+    return held_.write != nullptr && held_.row >= windowTop_ && held_.row <= windowBottom_;
+  }
   /// ApplyHeldWrite when its row lies in the window, where a write is about to go.
   void ApplyHeldWriteInWindow() {
-    if (held_.write != nullptr && held_.row >= windowTop_ && held_.row <= windowBottom_) {
-      ApplyHeldWrite();
-    }
+    if (HeldInWindow()) ApplyHeldWrite();
   }
 
   // The echo's backlog.
   EchoBacklog::Start Here() const { return {windowTop_, windowBottom_, cursorRow_, colour_}; }
   /// True when the next echoed line may join the backlog, after applying one it cannot join.
   bool JoinBacklog();
+  /// JoinBacklog where it is quick: a live backlog that the line joins as it stands, with no
+  /// held write to make first. False, with nothing changed, otherwise.
+  bool JoinsLiveBacklog() {
+    if (!backlog_.JoinsLive(colour_) || HeldInWindow()) return false;
+    ++generation_;
+    return true;
+  }
+  void EchoLaterSlowly(std::string_view line, EchoShape shape);
+  void EchoQuietLaterSlowly(std::string_view line);
+  void EchoLinesLaterSlowly(std::string_view lines);
   /// Writes the lines the backlog's plan names, from where they began; afterwards the cursor
   /// is where they leave it when the backlog was live, and back where it was otherwise.
   void ApplyBacklog();

@@ -141,6 +141,37 @@ TEST(EchoLinesTest, MoreThanTheBacklogHoldsGivesTheSameScreen) {
   }
 }
 
+// A colour change, or a write held for a row of the window, comes between the lines kept back
+// before it and those echoed after it.
+TEST(EchoLinesTest, ColourChangesAndHeldWritesInTheWindowComeBetweenTheLines) {
+  const TextConsole::NumberWrite putNumber = [](CellBuffer& cells, int row, Colour colour,
+                                                std::uint64_t number) {
+    const std::string text = "number " + std::to_string(number);
+    cells.Put(row, 1, text.data(), text.size(), colour);
+  };
+  Consoles consoles;
+  std::deque<std::string> kept;
+  const auto echo = [&](std::string line) {
+    consoles.at.WriteText(line, kLineEnd);
+    EchoLine(consoles.echo, kept.emplace_back(std::move(line)));
+  };
+  for (TextConsole* console : {&consoles.at, &consoles.echo}) {
+    console->SetTextWindow(kFullTop, kFullBottom);
+  }
+  echo("first");
+  echo("second");
+  for (TextConsole* console : {&consoles.at, &consoles.echo}) {
+    ASSERT_TRUE(console->HoldWrite(3, putNumber, 42));
+  }
+  (void)consoles.at.cells();
+  echo("third");
+  for (TextConsole* console : {&consoles.at, &consoles.echo}) {
+    console->SetColour(kHighlightForeground);
+  }
+  echo("bright");
+  EXPECT_EQ(consoles.EchoState(), consoles.AtState());
+}
+
 // The run's own order: the status row before each bulletin, single lines and runs of lines,
 // sometimes a line that rings or moves the cursor up. The echo looks at nothing in between;
 // the other console is written at once, and both are compared now and then.
