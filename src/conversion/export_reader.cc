@@ -53,7 +53,7 @@ ExportReader::ExportReader(InputFile file, std::size_t windowSize) : file_(std::
     mappedSize_ = file_.size();
     block_ = kNoBytes + kChunk;
   } else {
-    storage_ = std::make_unique<char[]>(kBlockSize + 2 * kChunk);
+    storage_ = std::make_unique_for_overwrite<char[]>(kBlockSize + 2 * kChunk);
     block_ = storage_.get() + kChunk;
   }
   next_ = end_ = block_;
@@ -78,8 +78,11 @@ bool ExportReader::Fill() {
   }
   if (beforeOverwrite_) beforeOverwrite_();
   blockOffset_ += static_cast<std::uint64_t>(end_ - block_);
-  if (mapping_ && MapNextWindow()) return Fill();
-  if (!storage_) storage_ = std::make_unique<char[]>(kBlockSize + 2 * kChunk);
+  if (mapping_) {
+    if (MapNextWindow()) return Fill();
+    if (dataEnded_) return false;
+  }
+  if (!storage_) storage_ = std::make_unique_for_overwrite<char[]>(kBlockSize + 2 * kChunk);
   char* const block = storage_.get() + kChunk;
   block_ = next_ = end_ = block;
   Rescan();
@@ -95,6 +98,8 @@ bool ExportReader::Fill() {
 bool ExportReader::MapNextWindow() {
   CheckWindow();
   window_.Unmap();
+  block_ = next_ = end_ = kNoBytes + kChunk;
+  Rescan();
   if (blockOffset_ < mappedSize_) {
     const auto size =
         static_cast<std::size_t>(std::min<std::uint64_t>(windowSize_, mappedSize_ - blockOffset_));
@@ -105,9 +110,15 @@ bool ExportReader::MapNextWindow() {
       return true;
     }
     // A file system that cannot map: read() from here.
-  } else if (file_.SizeNow() < mappedSize_) {
-    // Truncated within the last page, whose bytes past the new end read as zeros without a SIGBUS.
-    FailShrank();
+  } else {
+    const std::uint64_t size = file_.SizeNow();
+    // Truncated within the last page, whose bytes past the new end read as zeros without a
+    // SIGBUS.
+    if (size < mappedSize_) FailShrank();
+    if (size == mappedSize_) {
+      dataEnded_ = true;
+      return false;
+    }
   }
   // Whatever the file grew by is read as from a FIFO, up to the end.
   mapping_ = false;

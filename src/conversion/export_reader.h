@@ -86,8 +86,8 @@ class ExportReader {
   /// Makes at least one byte available unless the data have ended; false at the end. The
   /// data end at a Ctrl-Z only when it is the next byte: the ways through a block stop at it.
   bool Fill();
-  /// Maps the window at blockOffset_; false once the mapped part is behind, with the file set
-  /// to be read() from there on.
+  /// Maps the window at blockOffset_; false once the mapped part is behind, with the data
+  /// ended or the file set to be read() from there on.
   bool MapNextWindow();
   /// The Ctrl-Z at next_ ends the data.
   void MeetCtrlZ();
