@@ -88,6 +88,8 @@ bool ExportReader::Fill() {
   Rescan();
   const std::size_t count = file_.Read(block, kBlockSize);
   if (count == 0) {
+    // A file that could not be mapped after all ended short of the size it was opened with.
+    if (blockOffset_ < mappedSize_) FailShrank();
     dataEnded_ = true;
     return false;
   }
@@ -196,6 +198,7 @@ std::string_view ExportReader::ReadSlowly() {
   if (beforeOverwrite_) beforeOverwrite_();
   line_.clear();
   bool afterLineFeed = false;  // the previous byte of the export was an LF kept in the line
+  std::uint64_t nuls = 0;      // counted once the line is given out
   while (Fill()) {
     const char* stop = FindLineByte(next_, end_);
     if (stop != next_) {
@@ -206,7 +209,7 @@ std::string_view ExportReader::ReadSlowly() {
     }
     const char byte = *next_++;
     if (byte == '\0') {
-      ++nulsDropped_;
+      ++nuls;
       afterLineFeed = false;
     } else if (byte == '\n' || afterLineFeed) {
       Append(&byte, &byte + 1);
@@ -214,11 +217,13 @@ std::string_view ExportReader::ReadSlowly() {
     } else {
       if (Fill() && *next_ == '\n') ++next_;
       CheckWindow();
+      nulsDropped_ += nuls;
       return line_;
     }
   }
   // The data ended inside the line.
   if (ctrlZ_) ctrlZ_->atLineStart = false;
+  nulsDropped_ += nuls;
   return line_;
 }
 

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/dos_failure.h"
 #include "platform/file_window.h"
 #include "support/temp_drive.h"
@@ -341,12 +344,40 @@ TEST_F(ExportFileTest, AnExportThatShrinksWhileReadFails) {
                                          ": the export shrank while it was read (Device I/O error "
                                          "reading \\TEMP\\IMPORT)");
     }
-    // Told within the window that met the new end, not at the end of what was mapped.
-    EXPECT_LE(reader.nulsDropped(), window);
+    // Told within the window that met the new end, before the zeros that stand for the lost
+    // bytes were taken for the NULs of a line.
+    EXPECT_EQ(reader.nulsDropped(), 0u);
     // Nothing spliced: every line given out is the export's own.
     ASSERT_LE(lines.size(), lines_.size());
     for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], lines_[i]) << "line " << i;
   }
+}
+
+TEST_F(ExportFileTest, AnExportThatCannotBeMappedIsReadAndStillToldWhenItShrinks) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer needs more address space than the limit that refuses the mapping";
+#else
+  Write(3 * ExportReader::kBlockSize + 50);
+  const int status = testing::RunInChild([this] {
+    ExportReader reader = Open(kWindow);
+    // No room for a window, but for a block to read into.
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlimit limit{pages * kWindow + (std::size_t{1} << 20), RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+    std::vector<std::string> lines;
+    ReadOn(reader, lines);
+    if (::truncate(path_.c_str(), static_cast<off_t>(ExportReader::kBlockSize * 3 / 2)) != 0) return 3;
+    try {
+      while (!reader.Exhausted()) ReadOn(reader, lines);
+    } catch (const DosFailure& failure) {
+      return failure.Describe() == "Device I/O error reading \\TEMP\\IMPORT" ? 0 : 4;
+    }
+    return 1;
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+#endif
 }
 
 TEST_F(ExportFileTest, AnExportThatGrowsWhileReadIsReadToItsEnd) {
