@@ -49,7 +49,11 @@ if(korvelt_static_pie)
   if(glibc_macros MATCHES "#define __GLIBC__ ([0-9]+)")
     set(glibc_version ${CMAKE_MATCH_1})
     string(REGEX MATCH "#define __GLIBC_MINOR__ ([0-9]+)" glibc_minor "${glibc_macros}")
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${glibc_version}.${CMAKE_MATCH_1})")
+    # The modules must come from the same glibc release: a static binary's dlopen cannot take
+    # those of a newer one, as an upgrade of the system would bring.
+    set(glibc_release ${glibc_version}.${CMAKE_MATCH_1})
+    math(EXPR glibc_next "${CMAKE_MATCH_1} + 1")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${glibc_release}), libc6 (<< ${glibc_version}.${glibc_next})")
   endif()
 endif()
 include(CPack)

@@ -33,6 +33,10 @@ field() { dpkg-deb --field "$deb" "$1"; }
 # it was built with), and the C++ runtime's exactly when the binary loads it (it may be linked in).
 depends=$(field Depends)
 [[ $depends =~ (^|, )libc6\ \(\>=\ [0-9] ]] || fail "Depends lacks libc6 (>= ...): $depends"
+# A static binary loads glibc's modules by its own dlopen, which takes only its own release's.
+if ! readelf -d "$build/korvelt" | grep -q 'NEEDED'; then
+  [[ $depends =~ libc6\ \(\<\<\ [0-9] ]] || fail "Depends of a static binary lacks libc6 (<< ...): $depends"
+fi
 if readelf -d "$build/korvelt" | grep -q 'NEEDED.*\[libstdc++'; then
   [[ $depends =~ (^|, )libstdc\+\+6\ \(\>=\ [0-9] ]] || fail "Depends lacks libstdc++6 (>= ...): $depends"
 else
