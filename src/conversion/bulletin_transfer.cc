@@ -59,10 +59,10 @@ std::string_view BulletinTransfer::SbLineWithBid(std::string_view sbLine) {
 }
 
 bool BulletinTransfer::IsQuietSbLine(std::string_view sbLine) {
-  // The run gives the same SB line every time: its bytes are looked at once.
-  if (sbLine != quietSbLine_) {
+  // The run gives the same SB line in the same place every time: its bytes are looked at once.
+  if (sbLine.data() != quietSbLine_.data() || sbLine.size() != quietSbLine_.size()) {
     if (RingsOrMovesUp(sbLine)) return false;
-    quietSbLine_.assign(sbLine);
+    quietSbLine_ = sbLine;
   }
   return true;
 }

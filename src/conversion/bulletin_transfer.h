@@ -47,7 +47,8 @@ class BulletinTransfer {
   /// Every SB line ends with " $" and the bulletin's BID.
   void SetWithBid(bool withBid) { withBid_ = withBid; }
 
-  /// Converts the next bulletin; sbLine is the record's first line, made once by the run.
+  /// Converts the next bulletin; sbLine is the record's first line, made once by the run: the
+  /// same bytes in the same place on every call.
   /// Throws DosFailure when a line cannot be read or written.
   Outcome TransferBulletin(std::string_view sbLine);
 
@@ -86,7 +87,7 @@ class BulletinTransfer {
   bool withBid_ = false;
   BulletinId bid_;
   std::string syncLine_ = "       ";
-  std::string quietSbLine_;  // the SB line last found to hold no such byte
+  std::string_view quietSbLine_;  // the SB line last found to hold no such byte
   static constexpr std::size_t kSbLinesRoom = 4096;
   std::string sbLinesWithBid_;
 };

@@ -33,15 +33,6 @@ std::string_view BulletinNumberText(std::uint64_t bulletinNumber, char (&out)[kN
   return std::string_view(out, static_cast<std::size_t>(end - out));
 }
 
-// The status row's number as WriteText would leave it from column 1: a larger number has as
-// many digits at least, so it covers a smaller one.
-void PutBulletinNumber(CellBuffer& cells, int row, Colour colour, std::uint64_t bulletinNumber) {
-  cells.Put(row, 1, kBulletinLabel.data(), kBulletinLabel.size(), colour);
-  char number[kNumberRoom];
-  const std::string_view text = BulletinNumberText(bulletinNumber, number);
-  cells.Put(row, 1 + static_cast<int>(kBulletinLabel.size()), text.data(), text.size(), colour);
-}
-
 // The display asks only for positions inside the window in force, so a refusal is a fault here.
 void PlaceCursor(TextConsole& console, int row, int column) {
   [[maybe_unused]] const bool placed = console.MoveCursor(row, column);
@@ -51,6 +42,14 @@ void PlaceCursor(TextConsole& console, int row, int column) {
 }  // namespace
 
 const std::string_view kTitleLine = kTitle;
+
+// A larger number has as many digits at least, so it covers a smaller one.
+void PutBulletinNumber(CellBuffer& cells, int row, Colour colour, std::uint64_t bulletinNumber) {
+  cells.Put(row, 1, kBulletinLabel.data(), kBulletinLabel.size(), colour);
+  char number[kNumberRoom];
+  const std::string_view text = BulletinNumberText(bulletinNumber, number);
+  cells.Put(row, 1 + static_cast<int>(kBulletinLabel.size()), text.data(), text.size(), colour);
+}
 
 void DrawFrame(TextConsole& console, std::string_view callSign, std::string_view routeSuffix) {
   console.ClearTextWindow();
@@ -95,14 +94,7 @@ void ShowBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber) {
   console.SetTextWindow(kEchoTop, kEchoBottom);
 }
 
-bool UpdateBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber) {
-  // Nearly every update after the first finds what the last one left, the echo's lines aside:
-  // then it changes nothing but the number held for the status row.
-  if ((console.colour() & 0x0F) == kNormalForeground &&
-      console.RaiseHeldNumber(kStatusRow, &PutBulletinNumber, bulletinNumber,
-                              kHighlightForeground, kEchoTop, kEchoBottom)) {
-    return true;
-  }
+bool UpdateBulletinNumberInFull(TextConsole& console, std::uint64_t bulletinNumber) {
   const int row = SaveEchoRow(console);
   ShowBulletinNumber(console, bulletinNumber);
   return RestoreEchoRow(console, row);

@@ -26,9 +26,22 @@ void DrawFrame(TextConsole& console, std::string_view callSign, std::string_view
 void ShowFileName(TextConsole& console, std::string_view fileNumberText);
 /// "Bulletinnr:" and " <number> " on row 3; leaves the echo window active in 7 on 0.
 void ShowBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber);
+/// The status row's number as ShowBulletinNumber writes it from column 1, made when held.
+void PutBulletinNumber(CellBuffer& cells, int row, Colour colour, std::uint64_t bulletinNumber);
+/// UpdateBulletinNumber by its steps.
+bool UpdateBulletinNumberInFull(TextConsole& console, std::uint64_t bulletinNumber);
 /// The status update before a bulletin: SaveEchoRow, ShowBulletinNumber, then RestoreEchoRow
 /// of the saved row, whose result it gives.
-[[nodiscard]] bool UpdateBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber);
+[[nodiscard]] inline bool UpdateBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber) {
+  // Nearly every update after the first finds what the last one left, the echo's lines aside:
+  // then it changes nothing but the number held for the status row.
+  if ((console.colour() & 0x0F) == kNormalForeground &&
+      console.RaiseHeldNumber(kStatusRow, &PutBulletinNumber, bulletinNumber,
+                              kHighlightForeground, kEchoTop, kEchoBottom)) {
+    return true;
+  }
+  return UpdateBulletinNumberInFull(console, bulletinNumber);
+}
 /// The row the next echoed text would go to.
 int SaveEchoRow(const TextConsole& console);
 /// Cursor to column 1 of the row; false, keeping the cursor, when the row is outside the window.

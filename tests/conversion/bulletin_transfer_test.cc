@@ -225,7 +225,8 @@ class LookingScreen : public UnechoedScreen {
 
 /// The console after a run's worth of bulletins with the status row updated before each, as
 /// the run does it: every cell with its colour, and the cursor.
-std::string EchoedScreen(std::string_view exportBytes, bool lookEveryLine, bool withBid = false) {
+std::string EchoedScreen(std::string_view exportBytes, bool lookEveryLine, bool withBid = false,
+                         const std::string& sbLine = kSb) {
   ExportReader reader(testing::MemoryInput(exportBytes));
   TextConsole console;
   DrawFrame(console, "NOCALL", " @ NLD");
@@ -240,7 +241,7 @@ std::string EchoedScreen(std::string_view exportBytes, bool lookEveryLine, bool 
       ShowFileName(console, "01");
       ShowBulletinNumber(console, bulletin);
       (void)RestoreEchoRow(console, row);
-      if (transfer.TransferBulletin(kSb) == Outcome::kExportEnded) break;
+      if (transfer.TransferBulletin(sbLine) == Outcome::kExportEnded) break;
     }
   }
   return testing::ConsoleState(console);
@@ -273,6 +274,16 @@ TEST(BulletinTransferTest, EchoKeptBackGivesTheScreenOfAnEchoLineByLine) {
       }
     }
     EXPECT_EQ(EchoedScreen(bytes, false), EchoedScreen(bytes, true)) << "round " << round;
+  }
+}
+
+TEST(BulletinTransferTest, SbLineThatRingsOrMovesUpIsEchoedByItsRules) {
+  std::string bytes;
+  for (int bulletin = 0; bulletin < 30; ++bulletin) {
+    bytes += kMarker + "\r\n" + kHeaders + "Subject:T\r\nsep\r\nbody\r\n";
+  }
+  for (const std::string sbLine : {kSb + "\x1E\x1E", kSb + "\x07", kSb + "\x0B"}) {
+    EXPECT_EQ(EchoedScreen(bytes, false, false, sbLine), EchoedScreen(bytes, true, false, sbLine));
   }
 }
 
