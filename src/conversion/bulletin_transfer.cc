@@ -25,7 +25,10 @@ BulletinTransfer::~BulletinTransfer() {
   exportReader_.SetBeforeOverwrite(nullptr);
 }
 
-void BulletinTransfer::WriteLine(std::string_view line) { WriteLine(line, false); }
+void BulletinTransfer::WriteLine(std::string_view line) {
+  WriteLine(line, false);
+  Tick();
+}
 
 void BulletinTransfer::WriteLine(std::string_view line, bool quiet) {
   if (!writes_) return;
@@ -40,7 +43,6 @@ void BulletinTransfer::WriteLine(std::string_view line, bool quiet) {
   } else {
     EchoLine(console_, line);
   }
-  if (screen_ != nullptr) screen_->Tick();
 }
 
 std::string_view BulletinTransfer::SbLineWithBid(std::string_view sbLine) {
@@ -72,7 +74,6 @@ void BulletinTransfer::WritePlainLines(std::string_view lines) {
   importFile_->Write(lines);
   if (!echo_) return;
   EchoLines(console_, lines);
-  if (screen_ != nullptr) screen_->Tick();
 }
 
 bool BulletinTransfer::SkipLines(int count) {
@@ -116,7 +117,7 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin(std::string_view sb
     } else {
       WriteLine(sbLine, IsQuietSbLine(sbLine));
     }
-    WriteLine(TitleOf(*subject));
+    WriteLine(TitleOf(*subject), false);
     // Once the SB line is out, the end of the data completes the record instead of cutting it.
     bool ended = !SkipLines(1);
     // The top of the body is looked at once, wherever the first line comes from.
@@ -145,13 +146,16 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin(std::string_view sb
           atBodyTop = false;
           warnings_->CheckBodyLine(*body, exportReader_.lineNumber());
         }
-        WriteLine(*body);
+        WriteLine(*body, false);
       }
+      Tick();
     }
     WriteLine(kEndLine, true);
+    Tick();
     return ended ? Outcome::kExportEnded : Outcome::kRecordWritten;
   }
   WriteLine(kEndLine, true);
+  Tick();
   return Outcome::kRecordWritten;
 }
 

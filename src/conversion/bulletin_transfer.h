@@ -61,8 +61,14 @@ class BulletinTransfer {
  private:
   /// Whole lines as they stand in the export, each ended by CR LF: written and echoed at once.
   void WritePlainLines(std::string_view lines);
-  /// WriteLine; quiet: the line is known to hold no byte that rings or moves the cursor up.
+  /// WriteLine without the tick; quiet: the line is known to hold no byte that rings or moves
+  /// the cursor up.
   void WriteLine(std::string_view line, bool quiet);
+  /// The screen may draw what was echoed: once for each piece of a body and for the rest of a
+  /// bulletin, so that a frame never waits long for the next.
+  void Tick() {
+    if (echo_ && screen_ != nullptr) screen_->Tick();
+  }
   bool IsQuietSbLine(std::string_view sbLine);
   /// The SB line, " $" and the BID, valid until the console next settles.
   std::string_view SbLineWithBid(std::string_view sbLine);

@@ -1,5 +1,5 @@
 // Where the console's picture goes: a terminal that shows the cells as they change, or plain
-// text that shows only the final screen. The run calls Tick after every echoed line, Flush
+// text that shows only the final screen. The run calls Tick as it echoes lines, Flush
 // before anything that may wait, and ShowFinalScreen once the closing screen is complete.
 #pragma once
 

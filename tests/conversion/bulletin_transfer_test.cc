@@ -207,8 +207,8 @@ TEST(BulletinTransferTest, BulkCopyGivesTheSameBytesAsLineByLine) {
   EXPECT_EQ(TransferAll(big, &unechoed), TransferAll(big, nullptr));
 }
 
-/// A screen that shows the echo and, when asked, looks at the console after every line, so
-/// that the console never keeps a line back.
+/// A screen that shows the echo and, when asked, looks at the console at every tick, so that
+/// the console keeps hardly a line back.
 class LookingScreen : public UnechoedScreen {
  public:
   LookingScreen(const TextConsole& console, bool lookEveryLine)
@@ -277,12 +277,31 @@ TEST(BulletinTransferTest, EchoKeptBackGivesTheScreenOfAnEchoLineByLine) {
   }
 }
 
+TEST(BulletinTransferTest, EchoTicksForEveryBulletinAndEveryLineReadAlone) {
+  // Lines that start with '/' are read one by one: a long body of them still gives the screen
+  // its chances to draw.
+  struct TickCounter : UnechoedScreen {
+    void Tick() override { ++ticks; }
+    bool ShowsEchoedLines() const override { return true; }
+    int ticks = 0;
+  };
+  std::string bytes;
+  for (int bulletin = 0; bulletin < 50; ++bulletin) {
+    bytes += kMarker + "\r\n" + kHeaders + "Subject:T\r\nsep\r\nbody\r\n";
+  }
+  bytes += kMarker + "\r\n" + kHeaders + "Subject:T\r\nsep\r\n";
+  for (int line = 0; line < 1000; ++line) bytes += "/x\r\n";
+  TickCounter screen;
+  (void)TransferAll(bytes, &screen);
+  EXPECT_GE(screen.ticks, 51 + 1000);
+}
+
 TEST(BulletinTransferTest, SbLineThatRingsOrMovesUpIsEchoedByItsRules) {
   std::string bytes;
   for (int bulletin = 0; bulletin < 30; ++bulletin) {
     bytes += kMarker + "\r\n" + kHeaders + "Subject:T\r\nsep\r\nbody\r\n";
   }
-  for (const std::string sbLine : {kSb + "\x1E\x1E", kSb + "\x07", kSb + "\x0B"}) {
+  for (const std::string& sbLine : {kSb + "\x1E\x1E", kSb + "\x07", kSb + "\x0B"}) {
     EXPECT_EQ(EchoedScreen(bytes, false, false, sbLine), EchoedScreen(bytes, true, false, sbLine));
   }
 }
