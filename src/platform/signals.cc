@@ -37,6 +37,7 @@ std::atomic<char*> guardedStart{nullptr};
 std::atomic<char*> guardedEnd{nullptr};
 std::uintptr_t guardedPageSize = 0;
 volatile sig_atomic_t mappedFileCutShort = 0;
+char* zeroedFrom = nullptr;  // the first page that the handler put zeros in, or the range's end
 
 void SetAction(int signal, void (*handler)(int)) {
   struct sigaction action {};
@@ -108,13 +109,16 @@ void OnBusError(int signal, siginfo_t* info, void*) {
   char* const at = static_cast<char*>(info->si_addr);
   char* const start = guardedStart.load(std::memory_order_relaxed);
   char* const end = guardedEnd.load(std::memory_order_relaxed);
-  if (info->si_code == BUS_ADRERR && start <= at && at < end) {
+  // A fault among zeros already put in would come again and again (an emulator may replay
+  // it): the default action then, not a hang.
+  if (info->si_code == BUS_ADRERR && start <= at && at < end && at < zeroedFrom) {
     // Past the file's new end: the rest of the range reads as zeros from now on, and the
     // reader, told by the flag, fails instead of taking them for the file's bytes.
     char* const page =
         reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(at) & ~(guardedPageSize - 1));
     if (mmap(page, static_cast<std::size_t>(end - page), PROT_READ,
              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      zeroedFrom = page;
       mappedFileCutShort = 1;
       errno = savedErrno;
       return;
@@ -140,6 +144,7 @@ const volatile sig_atomic_t* GuardMappedFile(const char* start, const char* end)
   (void)installed;
   guardedStart.store(nullptr, std::memory_order_relaxed);
   mappedFileCutShort = 0;
+  zeroedFrom = const_cast<char*>(end);
   guardedEnd.store(const_cast<char*>(end), std::memory_order_relaxed);
   guardedStart.store(const_cast<char*>(start), std::memory_order_relaxed);
   return &mappedFileCutShort;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -316,6 +317,9 @@ class ExportFileTest : public ::testing::Test {
 };
 
 TEST_F(ExportFileTest, AnExportThatShrinksWhileReadFails) {
+#if defined(KORVELT_TESTS_EMULATED)
+  GTEST_SKIP() << "qemu-user replays a bus error after the handler has mapped zeros over the page";
+#endif
   const std::size_t page = kWindow;
   const std::size_t window = 4 * page;
   const struct {
@@ -357,6 +361,7 @@ TEST_F(ExportFileTest, AnExportThatCannotBeMappedIsReadAndStillToldWhenItShrinks
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer needs more address space than the limit that refuses the mapping";
 #else
+  constexpr int kLimitNotHeld = 77;
   Write(3 * ExportReader::kBlockSize + 50);
   const int status = testing::RunInChild([this] {
     ExportReader reader = Open(kWindow);
@@ -366,9 +371,16 @@ TEST_F(ExportFileTest, AnExportThatCannotBeMappedIsReadAndStillToldWhenItShrinks
     statm >> pages;
     const rlimit limit{pages * kWindow + (std::size_t{1} << 20), RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+    const std::size_t windowRoom = FileWindow::kHugePageSize + 3 * kWindow;
+    if (void* room = mmap(nullptr, windowRoom, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        room != MAP_FAILED) {
+      munmap(room, windowRoom);
+      return kLimitNotHeld;
+    }
     std::vector<std::string> lines;
     ReadOn(reader, lines);
-    if (::truncate(path_.c_str(), static_cast<off_t>(ExportReader::kBlockSize * 3 / 2)) != 0) return 3;
+    const auto cut = static_cast<off_t>(ExportReader::kBlockSize * 3 / 2);
+    if (::truncate(path_.c_str(), cut) != 0) return 3;
     try {
       while (!reader.Exhausted()) ReadOn(reader, lines);
     } catch (const DosFailure& failure) {
@@ -376,6 +388,9 @@ TEST_F(ExportFileTest, AnExportThatCannotBeMappedIsReadAndStillToldWhenItShrinks
     }
     return 1;
   });
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kLimitNotHeld) {
+    GTEST_SKIP() << "the address space limit is not held here (an emulator)";
+  }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 #endif
 }
