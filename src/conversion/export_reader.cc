@@ -61,10 +61,9 @@ ExportReader::ExportReader(InputFile file, std::size_t windowSize) : file_(std::
   line_.reserve(kMaxLineLength);
 }
 
-bool ExportReader::Fill() {
+bool ExportReader::FillSlowly() {
   if (next_ < end_) {
     // Every way through the block stops at a Ctrl-Z without taking it.
-    if (*next_ != kCtrlZ) return true;
     MeetCtrlZ();
     return false;
   }
@@ -165,8 +164,7 @@ bool ExportReader::Exhausted() { return !Fill(); }
 }
 
 std::optional<std::string_view> ExportReader::ReadLine() {
-  // Bytes ahead that are data: no call to find that out.
-  if (!(next_ < end_ && *next_ != kCtrlZ) && !Fill()) return std::nullopt;
+  if (!Fill()) return std::nullopt;
   // The common line: plain bytes up to a CR, all in this block.
   const char* stop = NextStop();
   if (stop + 1 < end_ && *stop == '\r') {

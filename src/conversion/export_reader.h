@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/import_record.h"
 #include "platform/file_window.h"
 #include "platform/input_file.h"
 
@@ -85,7 +86,9 @@ class ExportReader {
  private:
   /// Makes at least one byte available unless the data have ended; false at the end. The
   /// data end at a Ctrl-Z only when it is the next byte: the ways through a block stop at it.
-  bool Fill();
+  /// Bytes ahead that are data cost no call.
+  bool Fill() { return (next_ < end_ && *next_ != kCtrlZ) || FillSlowly(); }
+  bool FillSlowly();
   /// Maps the window at blockOffset_; false once the mapped part is behind, with the data
   /// ended or the file set to be read() from there on.
   bool MapNextWindow();

@@ -22,6 +22,8 @@ using Colour = std::uint8_t;
 constexpr Colour MakeColour(int foreground, int background) {
   return static_cast<Colour>(((background & 0x07) << 4) | (foreground & 0x0F));
 }
+constexpr int ForegroundOf(Colour colour) { return colour & 0x0F; }
+constexpr int BackgroundOf(Colour colour) { return (colour >> 4) & 0x07; }
 /// Light grey, and the bright white of the status text, the frame and failures, on black.
 inline constexpr int kNormalForeground = 7;
 inline constexpr int kHighlightForeground = 15;

@@ -35,7 +35,7 @@ bool UpdateBulletinNumberInFull(TextConsole& console, std::uint64_t bulletinNumb
 [[nodiscard]] inline bool UpdateBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber) {
   // Nearly every update after the first finds what the last one left, the echo's lines aside:
   // then it changes nothing but the number held for the status row.
-  if ((console.colour() & 0x0F) == kNormalForeground &&
+  if (ForegroundOf(console.colour()) == kNormalForeground &&
       console.RaiseHeldNumber(kStatusRow, &PutBulletinNumber, bulletinNumber,
                               kHighlightForeground, kEchoTop, kEchoBottom)) {
     return true;

@@ -32,8 +32,8 @@ void AppendCursorMove(std::string& out, int row, int column) {
 }  // namespace
 
 std::string ColourCode(Colour colour) {
-  const int foreground = colour & 0x0F;
-  const int background = (colour >> 4) & 0x07;
+  const int foreground = ForegroundOf(colour);
+  const int background = BackgroundOf(colour);
   // Foregrounds 8-15 use the bright codes 90-97 rather than bold, which some terminals also
   // render as a heavier font.
   const int foregroundCode = (foreground < 8 ? 30 : 90) + kTerminalColourNumber[foreground & 0x07];

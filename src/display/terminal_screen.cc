@@ -14,7 +14,7 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kResetColours = "\x1b[0m";
 
 bool ShowsSomething(const Cell& cell) {
-  return (cell.byte != ' ' && cell.byte != 0x00) || (cell.colour >> 4) != 0;
+  return (cell.byte != ' ' && cell.byte != 0x00) || BackgroundOf(cell.colour) != 0;
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class TextConsole {
   /// Blanks the window's rows and row 25 in the current colour; cursor to the window's top row.
   /// The first call ends streaming: from then on the screen shows the cells.
   void ClearTextWindow();
-  void SetColour(int foreground) { colour_ = MakeColour(foreground, colour_ >> 4); }
+  void SetColour(int foreground) { colour_ = MakeColour(foreground, BackgroundOf(colour_)); }
   void SetColour(int foreground, int background) { colour_ = MakeColour(foreground, background); }
   /// Fails, keeping the cursor, when the row lies outside the window or the column outside 1-80.
   [[nodiscard]] bool MoveCursor(int row, int column);
@@ -120,7 +120,7 @@ class TextConsole {
     // backlog: its lines leave the cursor in column 1.
     if (!backlog_.live() && (!backlog_.empty() || cursorColumn_ != 1)) return false;
     held_.number = number;
-    held_.colour = MakeColour(foreground, colour_ >> 4);
+    held_.colour = MakeColour(foreground, BackgroundOf(colour_));
     ++generation_;
     return true;
   }
