@@ -107,7 +107,7 @@ int Main(int argc, char** argv) {
   const std::string plainBuffer = padded(plainText);
   const std::string exportBuffer = padded(exportText);
 
-  const char* names[] = {"portable", "sse2", "avx2"};
+  const char* names[] = {"portable", "sse2", "avx2", "avx512"};
   for (const bool forEcho : {false, true}) {
     const auto scanners = EveryPlainLinesScanner(forEcho);
     for (std::size_t i = 0; i < scanners.size(); ++i) {

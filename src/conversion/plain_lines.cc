@@ -1,6 +1,7 @@
 // The scan is written once, in plain_lines_scan.inc, over a form of lanes, and compiled for
-// each: the portable one always, so that every build can hold the others against it, SSE2 and
-// AVX2 where the build has them. AVX2 is chosen at run time, the first time a scan is asked for.
+// each: the portable one always, so that every build can hold the others against it, SSE2,
+// AVX2 and AVX-512 where the build has them. The widest the processor has is chosen at run
+// time, the first time a scan is asked for.
 #include "conversion/plain_lines.h"
 
 #include <array>
@@ -117,6 +118,43 @@ L::Mask Suspects(L::Bytes v) {
 #endif
 
 #if defined(KORVELT_AVX2_LANES)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512bw"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512bw")
+#endif
+// A chunk is one register, and a comparison gives its mask straight away.
+namespace avx512 {
+struct L {
+  static constexpr std::size_t kWidth = 64;
+  using Bytes = __m512i;
+  using Mask = __mmask64;
+  static Bytes Load(const char* p) { return _mm512_loadu_si512(p); }
+  static Mask Equal(Bytes v, std::uint8_t byte) {
+    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(byte)));
+  }
+  static std::uint64_t Bits(Mask m) { return m; }
+};
+
+template <bool kForEcho>
+L::Mask Suspects(L::Bytes v) {
+  static constexpr auto kByNibble = [] {
+    std::array<char, 64> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = avx2::kSuspectByNibble<kForEcho>[i % 16];
+    return table;
+  }();
+  const __m512i byNibble = _mm512_loadu_si512(kByNibble.data());
+  return _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(byNibble, v), v);
+}
+#include "conversion/plain_lines_scan.inc"
+}  // namespace avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
 // glibc's loader has asked the CPU already; __builtin_cpu_supports asks it again, in a
 // constructor before main, and cpuid traps to the hypervisor on a virtual machine.
 bool HasAvx2() {
@@ -126,6 +164,13 @@ bool HasAvx2() {
   return __builtin_cpu_supports("avx2");
 #endif
 }
+bool HasAvx512() {
+#if defined(CPU_FEATURE_ACTIVE)
+  return CPU_FEATURE_ACTIVE(AVX512BW);
+#else
+  return __builtin_cpu_supports("avx512bw");
+#endif
+}
 #endif
 
 using Scanner = PlainLinesScanner;
@@ -133,6 +178,7 @@ using Scanner = PlainLinesScanner;
 template <bool kForEcho>
 Scanner ChooseScanner() {
 #if defined(KORVELT_AVX2_LANES)
+  if (HasAvx512()) return avx512::Scan<kForEcho>;
   if (HasAvx2()) return avx2::Scan<kForEcho>;
 #endif
 #if defined(KORVELT_SSE2_LANES)
@@ -158,6 +204,7 @@ std::vector<PlainLinesScanner> EveryPlainLinesScanner(bool forEcho) {
 #endif
 #if defined(KORVELT_AVX2_LANES)
   if (HasAvx2()) scanners.push_back(forEcho ? avx2::Scan<true> : avx2::Scan<false>);
+  if (HasAvx512()) scanners.push_back(forEcho ? avx512::Scan<true> : avx512::Scan<false>);
 #endif
   return scanners;
 }

@@ -50,13 +50,15 @@ void ExpectRun(PlainLinesScanner scan, std::string_view data, const PlainLines& 
 // Random data built from the bytes that matter, in lines long and short enough to cross the
 // 64-byte chunks and the 79-byte pieces, scanned from offsets that are and are not line starts
 // of a buffer with room before and after; every scan must agree with the rules.
-// AVX2 is offered exactly where the processor has it, as the compiler's own test tells it.
+// AVX2 and AVX-512 are offered exactly where the processor has them, as the compiler's own test
+// tells it.
 TEST(PlainLinesTest, TheScansOfferedAreThoseOfTheMachine) {
   std::size_t expected = 1;
 #if defined(KORVELT_SSE2_LANES)
   ++expected;
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) ++expected;
+  if (__builtin_cpu_supports("avx512bw")) ++expected;
 #endif
 #endif
   for (const bool forEcho : {false, true}) EXPECT_EQ(EveryPlainLinesScanner(forEcho).size(), expected);
