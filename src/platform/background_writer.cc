@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 
 #include <cerrno>
+#include <chrono>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -57,6 +58,25 @@ std::size_t BufferSizeFor(std::size_t fileSize, bool writesHere) {
   return BackgroundWriter::kBufferSize;
 }
 
+/// Waits until done() holds, awake, for a while: a hand-over is due soon, and a thread put to
+/// sleep takes much longer to wake than the wait would have lasted. False when it did not come.
+template <typename Done>
+bool WaitAwake(Done done) {
+  constexpr auto kWhile = std::chrono::microseconds(100);
+  const auto until = std::chrono::steady_clock::now() + kWhile;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+      asm volatile("yield");
+#endif
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+  }
+}
+
 /// Uninitialised bytes, or nothing when memory is short.
 std::unique_ptr<char[]> Allocate(std::size_t size) {
   return std::unique_ptr<char[]>(new (std::nothrow) char[size]);
@@ -90,6 +110,7 @@ int BackgroundWriter::Close() {
   StopThread();
   buffer_.reset();
   spare_.reset();
+  rested_.reset();
   capacity_ = spareCapacity_ = used_ = 0;
   Note(fd_.Close());
   return told_ ? 0 : Told();
@@ -133,6 +154,13 @@ void BackgroundWriter::HandOver() {
     changed_.notify_all();
     std::swap(buffer_, spare_);
     std::swap(capacity_, spareCapacity_);
+    if (capacity_ == kBufferSize && spareCapacity_ == kBufferSize) {
+      if (!triedRested_) {
+        triedRested_ = true;
+        rested_ = Allocate(kBufferSize);  // without it, two do
+      }
+      if (rested_) std::swap(buffer_, rested_);
+    }
   }
   written_ += used_;
   used_ = 0;
@@ -165,6 +193,7 @@ bool BackgroundWriter::StartThread() {
 
 void BackgroundWriter::WaitForThread() {
   if (!thread_.joinable()) return;
+  (void)WaitAwake([this] { return !busy_.load(std::memory_order_acquire); });
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !busy_; });
   Note(std::exchange(jobError_, 0));
@@ -184,6 +213,11 @@ void BackgroundWriter::StopThread() {
 void BackgroundWriter::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    if (!busy_ && !stopping_) {
+      lock.unlock();
+      (void)WaitAwake([this] { return busy_.load(std::memory_order_acquire) || stopping_.load(std::memory_order_acquire); });
+      lock.lock();
+    }
     changed_.wait(lock, [this] { return busy_ || stopping_; });
     if (!busy_) return;
     const std::string_view job = job_;

@@ -3,13 +3,18 @@
 // writing a large file, goes on beside the conversion instead of inside it. The writes keep
 // their order. A small file never gets that far: it fills one small buffer over and over. The
 // buffers grow with the file, so that a file of a few megabytes touches few pages and waits
-// little for its last write, and a large one hands over seldom. The
+// little for its last write, and a large one hands over seldom. A large one also has a third
+// buffer, so that the one filled next was written two hand-overs ago: the one just written is
+// still in the writing CPU's cache, and each of its lines would have to be taken back from
+// there. Each side waits for the other a little while awake before it sleeps, as a hand-over
+// comes every few hundred microseconds and waking a sleeping thread costs tens. The
 // first failed write is kept: from then on nothing more reaches the descriptor, whichever way
 // the writer ends, so a file that met a full disk is a clean prefix of what was given, never
 // one with a hole in it. Where no second buffer or no thread can be had, or only one CPU, the
 // bytes are written here instead; where no buffer at all can be had, as they come.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -92,6 +97,8 @@ class BackgroundWriter {
   std::size_t written_ = 0;        // written or handed over: the file's size so far
   std::unique_ptr<char[]> spare_;  // the one the thread writes, or free
   std::size_t spareCapacity_ = 0;
+  std::unique_ptr<char[]> rested_;  // free since the hand-over before last; kBufferSize
+  bool triedRested_ = false;
   int failure_ = 0;
   bool told_ = false;
   bool writesHere_ = false;  // one CPU, or no thread or second buffer to be had
@@ -101,8 +108,8 @@ class BackgroundWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string_view job_;
-  bool busy_ = false;
-  bool stopping_ = false;
+  std::atomic<bool> busy_ = false;  // changed under the mutex; looked at also without it
+  std::atomic<bool> stopping_ = false;
   int jobError_ = 0;
 };
 

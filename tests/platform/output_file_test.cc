@@ -70,15 +70,18 @@ bool PinToOneCpu() {
 
 // Lengths around the first buffer's size, then, once the file has grown past a megabyte,
 // around the next one's, and past the large file size around the large one's, so lines fill
-// each exactly, overflow it by one, and pass it by; each line of its own letter so that a
-// swapped or lost piece shows. True when the file holds every line in order.
+// each exactly, overflow it by one, and pass it by, and then through enough hand-overs for
+// every large buffer to be filled twice; each line of its own letter so that a swapped or lost
+// piece shows. True when the file holds every line in order.
 bool WriteLinesOfAnyLength(const DosDrive& drive, const TempDrive& scratch) {
   const std::size_t lengths[] = {
       5,           0,           kFirst - 7,  1,           kFirst - 2, kFirst,
       3,           kFirst + 1,  kBuffer,     6,           kMiddle - 7, 1,
       kMiddle - 2, kMiddle,     3,           kMiddle + 1, kBuffer,     4,
       BackgroundWriter::kLargeFileSize,      6,           kBuffer - 7, 1,
-      kBuffer - 2, kBuffer,     3,           kBuffer + 1, 2 * kBuffer, 4};
+      kBuffer - 2, kBuffer,     3,           kBuffer + 1, 2 * kBuffer, 4,
+      kBuffer / 2, kBuffer / 3, kBuffer / 2, kBuffer / 2, kBuffer - 9, kBuffer / 2,
+      kBuffer / 2, kBuffer / 3, kBuffer / 2, 5};
   std::string expected;
   OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
   char letter = 'a';
