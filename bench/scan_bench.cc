@@ -51,7 +51,7 @@ struct Walk {
 Walk WalkExport(PlainLinesScanner scan, const char* start, const char* end) {
   Walk walk;
   for (const char* p = start; p < end;) {
-    const PlainLines run = scan(p, end, kMaxLine);
+    const PlainLines run = scan(p, end, kMaxLine, nullptr);
     ++walk.runs;
     walk.lines += run.lines;
     p = run.end;

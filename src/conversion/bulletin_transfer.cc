@@ -69,9 +69,13 @@ bool BulletinTransfer::IsQuietSbLine(std::string_view sbLine) {
   return true;
 }
 
-void BulletinTransfer::WritePlainLines(std::string_view lines) {
+void BulletinTransfer::WritePlainLines(std::string_view lines, bool copied) {
   if (lines.empty() || !writes_) return;
-  importFile_->Write(lines);
+  if (copied) {
+    importFile_->Commit(lines.size());
+  } else {
+    importFile_->Write(lines);
+  }
   if (!echo_) return;
   EchoLines(console_, lines);
 }
@@ -127,12 +131,15 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin(std::string_view sb
       // Body lines that pass as they stand go out as one piece, and are echoed as one. None
       // holds '/' where a BBS would take a command.
       if (importFile_ != nullptr || !writes_) {
-        const std::string_view plain = exportReader_.ReadPlainLines(echo_);
+        // Copied by the scan straight into the import file's buffer, where it has room: the
+        // bytes are loaded once.
+        const std::span<char> room = writes_ ? importFile_->Room(kPlainLinesRoom) : std::span<char>{};
+        const std::string_view plain = exportReader_.ReadPlainLines(echo_, room);
         if (atBodyTop && !plain.empty()) {
           warnings_->CheckFirstBodyLine(plain, firstBodyLine);
           atBodyTop = false;
         }
-        WritePlainLines(plain);
+        WritePlainLines(plain, !room.empty());
       }
       const auto body = exportReader_.ReadLine();
       if (!body) {

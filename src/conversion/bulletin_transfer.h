@@ -60,7 +60,8 @@ class BulletinTransfer {
 
  private:
   /// Whole lines as they stand in the export, each ended by CR LF: written and echoed at once.
-  void WritePlainLines(std::string_view lines);
+  /// copied: they stand in the import file's room already.
+  void WritePlainLines(std::string_view lines, bool copied);
   /// WriteLine without the tick; quiet: the line is known to hold no byte that rings or moves
   /// the cursor up.
   void WriteLine(std::string_view line, bool quiet);
@@ -95,6 +96,9 @@ class BulletinTransfer {
   std::string syncLine_ = "       ";
   std::string_view quietSbLine_;  // the SB line last found to hold no such byte
   static constexpr std::size_t kSbLinesRoom = 4096;
+  /// Asked of the import file for a run of body lines copied in place; the run stops where it
+  /// ends, and the lines after it come another way or into the next buffer.
+  static constexpr std::size_t kPlainLinesRoom = 4096;
   std::string sbLinesWithBid_;
 };
 

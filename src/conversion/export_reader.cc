@@ -182,9 +182,14 @@ std::optional<std::string_view> ExportReader::ReadLine() {
   return line;
 }
 
-std::string_view ExportReader::ReadPlainLines(bool forEcho) {
+std::string_view ExportReader::ReadPlainLines(bool forEcho, std::span<char> copyTo) {
   const char* start = next_;
-  const PlainLines run = FindPlainLines(start, end_, kMaxLineLength, forEcho);
+  const char* end = end_;
+  if (!copyTo.empty()) {
+    if (copyTo.size() <= kPlainLinesCopySlack) return {};
+    end = start + std::min<std::size_t>(static_cast<std::size_t>(end_ - start), copyTo.size() - kPlainLinesCopySlack);
+  }
+  const PlainLines run = FindPlainLines(start, end, kMaxLineLength, forEcho, copyTo.empty() ? nullptr : copyTo.data());
   if (run.end == start) return {};
   CheckWindow();
   ConsumeTo(run.end);

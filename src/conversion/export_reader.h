@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,8 +54,9 @@ class ExportReader {
   /// forEcho: they hold no byte either that rings the bell or moves the cursor up. Possibly
   /// empty; what it leaves is read with ReadLine, so every line that may hold a BBS command,
   /// and every marker line, reaches ReadLine. Valid until the bytes are overwritten. Fails as
-  /// ReadLine does for a shrunken export.
-  std::string_view ReadPlainLines(bool forEcho);
+  /// ReadLine does for a shrunken export. copyTo, unless empty: where the run's bytes are put
+  /// as well; the run leaves kPlainLinesCopySlack of it, which may be overwritten.
+  std::string_view ReadPlainLines(bool forEcho, std::span<char> copyTo = {});
 
   /// True when no byte of the data is left. Consumes nothing.
   bool Exhausted();

@@ -75,6 +75,7 @@ struct L {
   using Bytes = __m256i;
   using Mask = __m256i;
   static Bytes Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static void Store(char* to, Bytes v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); }
   static Mask Equal(Bytes v, std::uint8_t byte) {
     return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(byte)));
   }
@@ -131,6 +132,7 @@ struct L {
   using Bytes = __m512i;
   using Mask = __mmask64;
   static Bytes Load(const char* p) { return _mm512_loadu_si512(p); }
+  static void Store(char* to, Bytes v) { _mm512_storeu_si512(to, v); }
   static Mask Equal(Bytes v, std::uint8_t byte) {
     return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(byte)));
   }
@@ -191,10 +193,10 @@ Scanner ChooseScanner() {
 }  // namespace
 
 PlainLines FindPlainLines(const char* start, const char* end, std::size_t maxLineLength,
-                          bool forEcho) {
+                          bool forEcho, char* copyTo) {
   static const Scanner plain = ChooseScanner<false>();
   static const Scanner echoed = ChooseScanner<true>();
-  return (forEcho ? echoed : plain)(start, end, maxLineLength);
+  return (forEcho ? echoed : plain)(start, end, maxLineLength, copyTo);
 }
 
 std::vector<PlainLinesScanner> EveryPlainLinesScanner(bool forEcho) {

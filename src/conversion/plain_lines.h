@@ -19,17 +19,23 @@ struct PlainLines {
   std::size_t lines;
 };
 
+/// What a scan that copies may store past the bytes of its run, as it stores whole chunks.
+inline constexpr std::size_t kPlainLinesCopySlack = 64;
+
 /// The longest run of such lines that starts at start and ends at or before end; empty when
 /// the first line is not one. A line longer than maxLineLength - 64 may end the run at its
 /// start, for the byte rules to take it. forEcho: the lines are echoed as well, so none may hold
 /// a byte of kRingsOrMovesUp. The 65 bytes after end must be readable (their values do not
-/// matter).
+/// matter). copyTo, unless null: where the run's bytes are put as they are scanned, with room
+/// for end - start + kPlainLinesCopySlack bytes, of which those past the run are left undefined.
 PlainLines FindPlainLines(const char* start, const char* end, std::size_t maxLineLength,
-                          bool forEcho);
+                          bool forEcho, char* copyTo = nullptr);
 
-using PlainLinesScanner = PlainLines (*)(const char* start, const char* end, std::size_t maxLineLength);
+using PlainLinesScanner = PlainLines (*)(const char* start, const char* end, std::size_t maxLineLength,
+                                         char* copyTo);
 /// The portable scan and the scan in each instruction set that this build and machine have
-/// (SSE2 and AVX2 on x86-64), FindPlainLines picking the best: so a test can try every one.
+/// (SSE2, AVX2 and AVX-512 on x86-64), FindPlainLines picking the best: so a test can try
+/// every one.
 std::vector<PlainLinesScanner> EveryPlainLinesScanner(bool forEcho);
 
 }  // namespace korvelt

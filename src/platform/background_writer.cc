@@ -86,22 +86,31 @@ std::unique_ptr<char[]> Allocate(std::size_t size) {
 
 int BackgroundWriter::Append(std::string_view bytes) {
   if (failure_ != 0) return Told();
+  if (!MakeRoom(bytes.size())) {
+    if (failure_ != 0) return Told();
+    // Too long to buffer: goes out at once, right behind what is buffered.
+    WriteOut(bytes);
+    return Told();
+  }
+  (void)TryBuffer(bytes, {});
+  return 0;
+}
+
+std::span<char> BackgroundWriter::Room(std::size_t atLeast) {
+  if (failure_ != 0 || !MakeRoom(atLeast)) return {};
+  return {buffer_.get() + used_, capacity_ - used_};
+}
+
+bool BackgroundWriter::MakeRoom(std::size_t size) {
   if (!buffer_) {
     buffer_ = Allocate(kFirstBufferSize);
     capacity_ = buffer_ ? kFirstBufferSize : 0;
   }
-  if (bytes.size() > capacity_ - used_) {
-    if (capacity_ < BufferSizeFor(written_ + used_, writesHere_)) Grow();
-    if (bytes.size() >= capacity_) {
-      // Too long to buffer: goes out at once, right behind what is buffered.
-      WriteOut(bytes);
-      return Told();
-    }
-    if (bytes.size() > capacity_ - used_) HandOver();
-    if (failure_ != 0) return Told();
-  }
-  (void)TryBuffer(bytes, {});
-  return 0;
+  if (size <= capacity_ - used_) return true;
+  if (capacity_ < BufferSizeFor(written_ + used_, writesHere_)) Grow();
+  if (size >= capacity_) return false;
+  if (size > capacity_ - used_) HandOver();
+  return failure_ == 0;
 }
 
 int BackgroundWriter::Close() {

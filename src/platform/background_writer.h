@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <thread>
 
@@ -63,11 +64,21 @@ class BackgroundWriter {
   /// A signal does not cut a write short.
   int Append(std::string_view bytes);
 
+  /// Room for at least atLeast bytes after what is buffered, handing the buffer over first if
+  /// need be: bytes put there are buffered by Commit. Empty where a write has failed (Append
+  /// tells of it) or the buffer can never hold so many.
+  std::span<char> Room(std::size_t atLeast);
+  /// Takes the first bytes of the room given last, as many as it had at most.
+  void Commit(std::size_t bytes) { used_ += bytes; }
+
   /// Writes out what is buffered and closes the descriptor; nothing when already closed. Gives
   /// 0, or the errno of a failure that no Append gave (close(2)'s included).
   int Close();
 
  private:
+  /// Makes room in the buffer for size bytes after what is buffered, growing it or handing it
+  /// over as need be; false where the buffer can never hold them, or a write has failed.
+  bool MakeRoom(std::size_t size);
   /// Goes on with a larger buffer where the file has outgrown this one, after handing this one
   /// over (or writing it here); keeps this one when memory is short.
   void Grow();

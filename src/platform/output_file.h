@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,12 @@ class OutputFile {
   }
   /// Appends bytes as they are; fails like WriteLine.
   void Write(std::string_view bytes);
+  /// Room for at least atLeast bytes at the end of the buffer, which Commit then appends: for
+  /// bytes made in place. Empty where they must go through Write instead, which tells of a
+  /// failure or of a file not open.
+  std::span<char> Room(std::size_t atLeast) { return isOpen() ? writer_->Room(atLeast) : std::span<char>{}; }
+  /// Appends the first bytes of the room given last.
+  void Commit(std::size_t bytes) { writer_->Commit(bytes); }
 
   /// Writes out the buffer and closes; nothing when already closed. Throws like WriteLine (a
   /// failure of close(2) too) unless a write already told of the failure; the descriptor is

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "conversion/plain_lines.h"
 #include "platform/child_process.h"
 #include "platform/dos_failure.h"
 #include "platform/file_window.h"
@@ -193,8 +195,19 @@ void ExpectReadAsTheRulesSay(std::string_view bytes, Way way, const std::string&
   const Reference reference = ReadByTheRules(bytes, BlockOf(way));
   ExportReader reader = ReaderOf(bytes, way);
   std::vector<std::string> lines;
+  std::string copy;
   for (int call = 0;; ++call) {
-    std::string_view run = reader.ReadPlainLines(call % 3 == 1);
+    // Every other run is copied as it is read, into rooms from too small for any line to roomy.
+    std::span<char> room;
+    if (call % 2 == 0) {
+      copy.assign(kPlainLinesCopySlack + static_cast<std::size_t>(call) * 37 % 400, '\0');
+      room = copy;
+    }
+    std::string_view run = reader.ReadPlainLines(call % 3 == 1, room);
+    if (!room.empty()) {
+      ASSERT_LE(run.size() + kPlainLinesCopySlack, room.size()) << where;
+      ASSERT_EQ(std::string_view(copy.data(), run.size()), run) << where;
+    }
     while (!run.empty()) {
       const std::size_t cr = run.find("\r\n");
       ASSERT_NE(cr, std::string_view::npos) << where;

@@ -37,14 +37,26 @@ PlainLines ReferenceRun(std::string_view data, std::size_t maxLineLength, bool f
 }
 
 // byteBefore: the byte before the start, which the scan reads and must not take for a line end.
+// Scanned once as it is and once copying: the same run, its bytes in the copy, and nothing
+// stored before the copy's start or past its room.
 void ExpectRun(PlainLinesScanner scan, std::string_view data, const PlainLines& expected,
                const std::string& where, char byteBefore = '\n') {
   // Room before the start (the scan looks one byte back) and 65 bytes after the end.
   const std::string buffer = std::string(64, byteBefore) + std::string(data) + std::string(65, '\n');
   const char* start = buffer.data() + 64;
-  const PlainLines run = scan(start, start + data.size(), 32767);
+  const PlainLines run = scan(start, start + data.size(), 32767, nullptr);
   ASSERT_EQ(run.end - start, expected.end - data.data()) << where;
   ASSERT_EQ(run.lines, expected.lines) << where;
+
+  constexpr char kUntouched = '\x5A';
+  std::string copy(8 + data.size() + kPlainLinesCopySlack + 8, kUntouched);
+  const PlainLines copied = scan(start, start + data.size(), 32767, copy.data() + 8);
+  ASSERT_EQ(copied.end, run.end) << where << ", copying";
+  ASSERT_EQ(copied.lines, run.lines) << where << ", copying";
+  const auto length = static_cast<std::size_t>(run.end - start);
+  ASSERT_EQ(copy.substr(8, length), std::string_view(start, length)) << where << ", copying";
+  ASSERT_EQ(copy.substr(0, 8), std::string(8, kUntouched)) << where << ", copying";
+  ASSERT_EQ(copy.substr(copy.size() - 8), std::string(8, kUntouched)) << where << ", copying";
 }
 
 // Random data built from the bytes that matter, in lines long and short enough to cross the
@@ -160,7 +172,7 @@ TEST(PlainLinesTest, LongLinesEndTheRunAtTheirStart) {
         const std::string data = before + std::string(length, 'L') + "\r\nafter\r\n";
         const std::string buffer = "\n" + data + std::string(65, 'x');
         const char* start = buffer.data() + 1;
-        const auto end = static_cast<std::size_t>(scan(start, start + data.size(), kMax).end - start);
+        const auto end = static_cast<std::size_t>(scan(start, start + data.size(), kMax, nullptr).end - start);
         if (length > kMax) {
           EXPECT_EQ(end, before.size()) << lead << " + " << length;
         } else if (length <= kMax - 64) {

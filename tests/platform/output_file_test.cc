@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "platform/dos_drive.h"
@@ -72,7 +74,7 @@ bool PinToOneCpu() {
 // around the next one's, and past the large file size around the large one's, so lines fill
 // each exactly, overflow it by one, and pass it by, and then through enough hand-overs for
 // every large buffer to be filled twice; each line of its own letter so that a swapped or lost
-// piece shows. True when the file holds every line in order.
+// piece shows. Every third line is put in the buffer's room, where it fits one. True when the file holds every line in order.
 bool WriteLinesOfAnyLength(const DosDrive& drive, const TempDrive& scratch) {
   const std::size_t lengths[] = {
       5,           0,           kFirst - 7,  1,           kFirst - 2, kFirst,
@@ -85,10 +87,20 @@ bool WriteLinesOfAnyLength(const DosDrive& drive, const TempDrive& scratch) {
   std::string expected;
   OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
   char letter = 'a';
-  for (const std::size_t length : lengths) {
-    const std::string line(length, letter++);
-    file.WriteLine(line);
+  for (std::size_t i = 0; i < std::size(lengths); ++i) {
+    const std::string line(lengths[i], letter++);
     expected += line + "\r\n";
+    // Every third line is made in the buffer's room instead, where it can have room.
+    const std::span<char> room = i % 3 == 2 ? file.Room(line.size() + 2) : std::span<char>{};
+    if (room.empty()) {
+      file.WriteLine(line);
+      continue;
+    }
+    if (room.size() < line.size() + 2) return false;
+    std::copy(line.begin(), line.end(), room.begin());
+    room[line.size()] = '\r';
+    room[line.size() + 1] = '\n';
+    file.Commit(line.size() + 2);
   }
   file.Close();
   return ReadFile(scratch / "TEMP/IMPORT01.FBB") == expected;
@@ -131,6 +143,8 @@ TEST_F(OutputFileTest, AClosedFileTakesNoLine) {
   file.Close();
   file.Close();  // closing twice is nothing
   EXPECT_THROW(file.WriteLine("two"), DosFailure);
+  EXPECT_TRUE(file.Room(1).empty());
+  EXPECT_TRUE(none.Room(1).empty());
   EXPECT_EQ(ReadFile(scratch / "TEMP/IMPORT01.FBB"), "one\r\n");
 }
 
