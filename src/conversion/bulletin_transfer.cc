@@ -131,9 +131,10 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin(std::string_view sb
       // Body lines that pass as they stand go out as one piece, and are echoed as one. None
       // holds '/' where a BBS would take a command.
       if (importFile_ != nullptr || !writes_) {
-        // Copied by the scan straight into the import file's buffer, where it has room: the
-        // bytes are loaded once.
-        const std::span<char> room = writes_ ? importFile_->Room(kPlainLinesRoom) : std::span<char>{};
+        // Copied by the scan straight into the import file's buffer, so that the bytes are
+        // loaded once. The run stops where the room does; the lines after it come the other
+        // way, or into the next buffer.
+        const std::span<char> room = writes_ ? importFile_->Room() : std::span<char>{};
         const std::string_view plain = exportReader_.ReadPlainLines(echo_, room);
         if (atBodyTop && !plain.empty()) {
           warnings_->CheckFirstBodyLine(plain, firstBodyLine);

@@ -96,9 +96,6 @@ class BulletinTransfer {
   std::string syncLine_ = "       ";
   std::string_view quietSbLine_;  // the SB line last found to hold no such byte
   static constexpr std::size_t kSbLinesRoom = 4096;
-  /// Asked of the import file for a run of body lines copied in place; the run stops where it
-  /// ends, and the lines after it come another way or into the next buffer.
-  static constexpr std::size_t kPlainLinesRoom = 4096;
   std::string sbLinesWithBid_;
 };
 

@@ -86,31 +86,37 @@ std::unique_ptr<char[]> Allocate(std::size_t size) {
 
 int BackgroundWriter::Append(std::string_view bytes) {
   if (failure_ != 0) return Told();
-  if (!MakeRoom(bytes.size())) {
-    if (failure_ != 0) return Told();
-    // Too long to buffer: goes out at once, right behind what is buffered.
+  if (!buffer_) AllocateFirst();
+  if (capacity_ == 0) {
     WriteOut(bytes);
     return Told();
+  }
+  // The buffer goes full, and what is left goes into the next one: so every write but the last
+  // is a whole buffer's, at an offset that is a multiple of its size, and the file system's
+  // cache takes it in large pieces; a write that is not aligned so is cut into small ones.
+  while (bytes.size() > capacity_ - used_) {
+    const std::size_t part = capacity_ - used_;
+    std::memcpy(buffer_.get() + used_, bytes.data(), part);
+    used_ += part;
+    bytes.remove_prefix(part);
+    HandOver();
+    if (failure_ != 0) return Told();
   }
   (void)TryBuffer(bytes, {});
   return 0;
 }
 
-std::span<char> BackgroundWriter::Room(std::size_t atLeast) {
-  if (failure_ != 0 || !MakeRoom(atLeast)) return {};
+std::span<char> BackgroundWriter::Room() {
+  if (failure_ != 0) return {};
+  if (!buffer_) AllocateFirst();
+  if (capacity_ != 0 && used_ == capacity_) HandOver();
+  if (failure_ != 0 || capacity_ == 0) return {};
   return {buffer_.get() + used_, capacity_ - used_};
 }
 
-bool BackgroundWriter::MakeRoom(std::size_t size) {
-  if (!buffer_) {
-    buffer_ = Allocate(kFirstBufferSize);
-    capacity_ = buffer_ ? kFirstBufferSize : 0;
-  }
-  if (size <= capacity_ - used_) return true;
-  if (capacity_ < BufferSizeFor(written_ + used_, writesHere_)) Grow();
-  if (size >= capacity_) return false;
-  if (size > capacity_ - used_) HandOver();
-  return failure_ == 0;
+void BackgroundWriter::AllocateFirst() {
+  buffer_ = Allocate(kFirstBufferSize);
+  capacity_ = buffer_ ? kFirstBufferSize : 0;
 }
 
 int BackgroundWriter::Close() {
@@ -125,18 +131,19 @@ int BackgroundWriter::Close() {
   return told_ ? 0 : Told();
 }
 
-void BackgroundWriter::Grow() {
-  const std::size_t size = BufferSizeFor(written_ + used_, writesHere_);
-  auto larger = Allocate(size);
-  if (!larger) return;
-  HandOver();
+void BackgroundWriter::HandOver() {
+  Send();
   if (failure_ != 0) return;
-  // The one handed over is the spare now; the one given back is done with.
-  buffer_ = std::move(larger);
-  capacity_ = size;
+  // Where memory is short, the file goes on with the buffers it has.
+  const std::size_t size = BufferSizeFor(written_, writesHere_);
+  if (capacity_ >= size) return;
+  if (auto larger = Allocate(size)) {
+    buffer_ = std::move(larger);
+    capacity_ = size;
+  }
 }
 
-void BackgroundWriter::HandOver() {
+void BackgroundWriter::Send() {
   // The first buffer is written here: a small file never needs a thread.
   if (capacity_ <= kFirstBufferSize) {
     WriteOut({});

@@ -60,14 +60,14 @@ class BackgroundWriter {
   }
 
   /// Appends the bytes. Gives 0, or the errno of the write that failed (this one's or an
-  /// earlier one's), in which case these bytes are not written; so does every later call.
-  /// A signal does not cut a write short.
+  /// earlier one's), in which case these bytes are not written, or not all of them; so does
+  /// every later call. A signal does not cut a write short.
   int Append(std::string_view bytes);
 
-  /// Room for at least atLeast bytes after what is buffered, handing the buffer over first if
-  /// need be: bytes put there are buffered by Commit. Empty where a write has failed (Append
-  /// tells of it) or the buffer can never hold so many.
-  std::span<char> Room(std::size_t atLeast);
+  /// The room left after what is buffered, a full buffer handed over first: bytes put there
+  /// are buffered by Commit. It may be small. Empty where a write has failed (Append tells of
+  /// it) or no buffer can be had.
+  std::span<char> Room();
   /// Takes the first bytes of the room given last, as many as it had at most.
   void Commit(std::size_t bytes) { used_ += bytes; }
 
@@ -76,14 +76,12 @@ class BackgroundWriter {
   int Close();
 
  private:
-  /// Makes room in the buffer for size bytes after what is buffered, growing it or handing it
-  /// over as need be; false where the buffer can never hold them, or a write has failed.
-  bool MakeRoom(std::size_t size);
-  /// Goes on with a larger buffer where the file has outgrown this one, after handing this one
-  /// over (or writing it here); keeps this one when memory is short.
-  void Grow();
-  /// Sends the full buffer to the thread and goes on with the spare one, or writes it here.
+  void AllocateFirst();
+  /// Sends the full buffer on and goes on with an empty one, larger where the file has outgrown
+  /// the buffers.
   void HandOver();
+  /// Sends the buffer to the thread and goes on with the spare one, or writes it here.
+  void Send();
   /// Writes the buffer and then extra, after what the thread has in hand.
   void WriteOut(std::string_view extra);
   bool StartThread();

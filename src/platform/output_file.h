@@ -38,10 +38,10 @@ class OutputFile {
   }
   /// Appends bytes as they are; fails like WriteLine.
   void Write(std::string_view bytes);
-  /// Room for at least atLeast bytes at the end of the buffer, which Commit then appends: for
-  /// bytes made in place. Empty where they must go through Write instead, which tells of a
+  /// The room at the end of the buffer, which Commit then appends: for bytes made in place. It
+  /// may be small. Empty where the bytes must go through Write instead, which tells of a
   /// failure or of a file not open.
-  std::span<char> Room(std::size_t atLeast) { return isOpen() ? writer_->Room(atLeast) : std::span<char>{}; }
+  std::span<char> Room() { return isOpen() ? writer_->Room() : std::span<char>{}; }
   /// Appends the first bytes of the room given last.
   void Commit(std::size_t bytes) { writer_->Commit(bytes); }
 

@@ -29,7 +29,7 @@ constexpr std::size_t kBuffer = OutputFile::kBufferSize;
 constexpr std::size_t kFirst = BackgroundWriter::kFirstBufferSize;
 constexpr std::size_t kMiddle = BackgroundWriter::kMiddleBufferSize;
 // Three fifths of the buffer a file has just past its first megabyte: the second such line
-// overflows it.
+// fills it, and the fourth the next one.
 constexpr std::size_t kLongLine = kMiddle * 3 / 5;
 
 /// Whether this process may use more than one CPU, and so writes large files beside itself.
@@ -90,13 +90,12 @@ bool WriteLinesOfAnyLength(const DosDrive& drive, const TempDrive& scratch) {
   for (std::size_t i = 0; i < std::size(lengths); ++i) {
     const std::string line(lengths[i], letter++);
     expected += line + "\r\n";
-    // Every third line is made in the buffer's room instead, where it can have room.
-    const std::span<char> room = i % 3 == 2 ? file.Room(line.size() + 2) : std::span<char>{};
-    if (room.empty()) {
+    // Every third line is made in the buffer's room instead, where it fits.
+    const std::span<char> room = i % 3 == 2 ? file.Room() : std::span<char>{};
+    if (room.size() < line.size() + 2) {
       file.WriteLine(line);
       continue;
     }
-    if (room.size() < line.size() + 2) return false;
     std::copy(line.begin(), line.end(), room.begin());
     room[line.size()] = '\r';
     room[line.size() + 1] = '\n';
@@ -143,8 +142,8 @@ TEST_F(OutputFileTest, AClosedFileTakesNoLine) {
   file.Close();
   file.Close();  // closing twice is nothing
   EXPECT_THROW(file.WriteLine("two"), DosFailure);
-  EXPECT_TRUE(file.Room(1).empty());
-  EXPECT_TRUE(none.Room(1).empty());
+  EXPECT_TRUE(file.Room().empty());
+  EXPECT_TRUE(none.Room().empty());
   EXPECT_EQ(ReadFile(scratch / "TEMP/IMPORT01.FBB"), "one\r\n");
 }
 
@@ -192,9 +191,9 @@ TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
     const char* when;
     std::size_t lines, length, failingLine;
   } cases[] = {
-      // The second long line overflows the buffer, which is handed over and fails to be
-      // written; the hand-over at the third tells.
-      {"at a write", 3, kLongLine, beside ? 3u : 2u},
+      // The second long line fills the buffer, which is handed over and fails to be written;
+      // the next hand-over, in the fourth, tells.
+      {"at a write", 4, kLongLine, beside ? 4u : 2u},
       // With no hand-over after the failed one, the closing tells.
       {"at closing after a hand-over", 2, kLongLine, beside ? 0u : 2u},
       // Less than a buffer: the failure comes when closing, and only once.
