@@ -1,9 +1,10 @@
 // Bytes of text as the lanes of a vector, so that the scans look at a block of bytes at once.
 // WordLanes is the portable form, eight lanes of a 64-bit word, the first byte in the lowest;
-// Sse2Lanes, sixteen lanes of an SSE2 register, the baseline of x86-64. Lanes is the best form
+// Sse2Lanes, sixteen lanes of an SSE2 register, the baseline of x86-64; NeonLanes, sixteen lanes
+// of a NEON register, the baseline of 64-bit ARM. Lanes is the best form
 // of the build; a build with KORVELT_PORTABLE_LANES takes the portable one everywhere, so the
 // code that every other machine runs is tested on x86-64 too. Masks combine with | and &, and
-// Bits gives them as bit i for lane i, the same in both forms.
+// Bits gives them as bit i for lane i, the same in every form.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,11 @@
 #if defined(__SSE2__) && !defined(KORVELT_PORTABLE_LANES)
 #define KORVELT_SSE2_LANES 1
 #include <emmintrin.h>
+#endif
+
+#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(KORVELT_PORTABLE_LANES)
+#define KORVELT_NEON_LANES 1
+#include <arm_neon.h>
 #endif
 
 namespace korvelt {
@@ -93,6 +99,33 @@ struct Sse2Lanes {
   static unsigned Bits(Mask m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
 };
 using Lanes = Sse2Lanes;
+#elif defined(KORVELT_NEON_LANES)
+/// Sixteen lanes of a NEON register. A mask has 0xFF in each lane that holds.
+struct NeonLanes {
+  static constexpr std::size_t kWidth = 16;
+  using Bytes = uint8x16_t;
+  using Mask = uint8x16_t;
+
+  static Bytes Load(const void* bytes) { return vld1q_u8(static_cast<const std::uint8_t*>(bytes)); }
+  static void Store(void* to, Bytes v) { vst1q_u8(static_cast<std::uint8_t*>(to), v); }
+
+  static Mask Equal(Bytes v, std::uint8_t byte) { return vceqq_u8(v, vdupq_n_u8(byte)); }
+  static Mask AtMost(Bytes v, std::uint8_t byte) { return vcleq_u8(v, vdupq_n_u8(byte)); }
+  static Mask InRange(Bytes v, ByteRange range) {
+    if (range.first == range.last) return Equal(v, range.first);
+    return AtMost(vsubq_u8(v, vdupq_n_u8(range.first)), static_cast<std::uint8_t>(range.last - range.first));
+  }
+  /// Exact in every lane.
+  static Mask BelowBlank(Bytes v) { return vcltq_u8(v, vdupq_n_u8(kBlank)); }
+  static bool Any(Mask m) { return vmaxvq_u8(m) != 0; }
+  static unsigned Bits(Mask m) {
+    // Each lane keeps its own bit of a byte; the bytes of each half add up to that half's bits.
+    static constexpr std::uint8_t kLaneBits[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t bits = vandq_u8(m, vld1q_u8(kLaneBits));
+    return vaddv_u8(vget_low_u8(bits)) | unsigned{vaddv_u8(vget_high_u8(bits))} << 8;
+  }
+};
+using Lanes = NeonLanes;
 #else
 using Lanes = WordLanes;
 #endif

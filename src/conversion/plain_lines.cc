@@ -1,7 +1,7 @@
 // The scan is written once, in plain_lines_scan.inc, over a form of lanes, and compiled for
 // each: the portable one always, so that every build can hold the others against it, SSE2,
-// AVX2 and AVX-512 where the build has them. The widest the processor has is chosen at run
-// time, the first time a scan is asked for.
+// AVX2 and AVX-512 where the build has them, NEON on 64-bit ARM. The widest the processor has
+// is chosen at run time, the first time a scan is asked for.
 #include "conversion/plain_lines.h"
 
 #include <array>
@@ -45,6 +45,26 @@ typename L::Mask LaneSuspects(typename L::Bytes v) {
   return suspects;
 }
 
+// For the forms with a byte shuffle: a byte picks the table entry of its low nibble, which is the
+// one suspect with that nibble, or 0xFF, so only the suspects find themselves; a byte from 0x80 on
+// picks 0.
+template <bool kForEcho>
+constexpr std::array<char, 16> kSuspectByNibble = [] {
+  std::array<char, 16> table;
+  table.fill('\xFF');
+  table[0] = 0x00;
+  const auto add = [&table](int byte) {
+    if (byte >= 0x80 || table[byte & 0x0F] != '\xFF') throw "not one suspect per low nibble below 0x80";
+    table[byte & 0x0F] = static_cast<char>(byte);
+  };
+  add(kCtrlZ);
+  add('/');
+  for (int byte = 1; kForEcho && byte < 0x100; ++byte) {
+    if (kRingsOrMovesUp.Contains(static_cast<std::uint8_t>(byte))) add(byte);
+  }
+  return table;
+}();
+
 namespace portable {
 using L = WordLanes;
 template <bool kForEcho>
@@ -81,25 +101,6 @@ struct L {
   }
   static unsigned Bits(Mask m) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(m)); }
 };
-
-// A byte picks the table entry of its low nibble, which is the one suspect with that nibble,
-// or 0xFF: only the suspects find themselves (a byte from 0x80 on picks 0).
-template <bool kForEcho>
-constexpr std::array<char, 16> kSuspectByNibble = [] {
-  std::array<char, 16> table;
-  table.fill('\xFF');
-  table[0] = 0x00;
-  const auto add = [&table](int byte) {
-    if (byte >= 0x80 || table[byte & 0x0F] != '\xFF') throw "not one suspect per low nibble below 0x80";
-    table[byte & 0x0F] = static_cast<char>(byte);
-  };
-  add(kCtrlZ);
-  add('/');
-  for (int byte = 1; kForEcho && byte < 0x100; ++byte) {
-    if (kRingsOrMovesUp.Contains(static_cast<std::uint8_t>(byte))) add(byte);
-  }
-  return table;
-}();
 
 template <bool kForEcho>
 L::Mask Suspects(L::Bytes v) {
@@ -143,7 +144,7 @@ template <bool kForEcho>
 L::Mask Suspects(L::Bytes v) {
   static constexpr auto kByNibble = [] {
     std::array<char, 64> table{};
-    for (std::size_t i = 0; i < table.size(); ++i) table[i] = avx2::kSuspectByNibble<kForEcho>[i % 16];
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = kSuspectByNibble<kForEcho>[i % 16];
     return table;
   }();
   const __m512i byNibble = _mm512_loadu_si512(kByNibble.data());
@@ -175,6 +176,60 @@ bool HasAvx512() {
 }
 #endif
 
+#if defined(KORVELT_NEON_LANES)
+// A chunk is four registers, and its masks are gathered into one word at once: NEON has no
+// instruction that gives one register's mask as bits.
+namespace neon {
+struct Quad {
+  uint8x16_t q[4];
+  friend Quad operator|(const Quad& a, const Quad& b) { return Each(a, b, [](auto x, auto y) { return vorrq_u8(x, y); }); }
+  friend Quad operator&(const Quad& a, const Quad& b) { return Each(a, b, [](auto x, auto y) { return vandq_u8(x, y); }); }
+  friend Quad operator^(const Quad& a, const Quad& b) { return Each(a, b, [](auto x, auto y) { return veorq_u8(x, y); }); }
+  template <typename Op>
+  static Quad Each(const Quad& a, const Quad& b, Op op) {
+    return {{op(a.q[0], b.q[0]), op(a.q[1], b.q[1]), op(a.q[2], b.q[2]), op(a.q[3], b.q[3])}};
+  }
+};
+struct L {
+  static constexpr std::size_t kWidth = 64;
+  using Bytes = Quad;
+  using Mask = Quad;
+  static Bytes Load(const char* p) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
+    return {{vld1q_u8(bytes), vld1q_u8(bytes + 16), vld1q_u8(bytes + 32), vld1q_u8(bytes + 48)}};
+  }
+  static void Store(char* to, const Bytes& v) {
+    auto* bytes = reinterpret_cast<std::uint8_t*>(to);
+    for (int i = 0; i < 4; ++i) vst1q_u8(bytes + 16 * i, v.q[i]);
+  }
+  static Mask Equal(const Bytes& v, std::uint8_t byte) {
+    const uint8x16_t b = vdupq_n_u8(byte);
+    return {{vceqq_u8(v.q[0], b), vceqq_u8(v.q[1], b), vceqq_u8(v.q[2], b), vceqq_u8(v.q[3], b)}};
+  }
+  static std::uint64_t Bits(const Mask& m) {
+    // Each lane keeps its own bit of a byte; three rounds of pairwise sums leave the bits of
+    // lanes 8k to 8k+7 in byte k.
+    static constexpr std::uint8_t kLaneBits[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t weights = vld1q_u8(kLaneBits);
+    const uint8x16_t low = vpaddq_u8(vandq_u8(m.q[0], weights), vandq_u8(m.q[1], weights));
+    const uint8x16_t high = vpaddq_u8(vandq_u8(m.q[2], weights), vandq_u8(m.q[3], weights));
+    const uint8x16_t quarters = vpaddq_u8(low, high);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(quarters, quarters)), 0);
+  }
+};
+// A byte from 0x80 on picks 0 here as an index past the table.
+template <bool kForEcho>
+L::Mask Suspects(const L::Bytes& v) {
+  const uint8x16_t byNibble = vld1q_u8(reinterpret_cast<const std::uint8_t*>(kSuspectByNibble<kForEcho>.data()));
+  const uint8x16_t nibbleOrHigh = vdupq_n_u8(0x8F);
+  L::Mask m;
+  for (int i = 0; i < 4; ++i) m.q[i] = vceqq_u8(vqtbl1q_u8(byNibble, vandq_u8(v.q[i], nibbleOrHigh)), v.q[i]);
+  return m;
+}
+#include "conversion/plain_lines_scan.inc"
+}  // namespace neon
+#endif
+
 using Scanner = PlainLinesScanner;
 
 template <bool kForEcho>
@@ -185,6 +240,8 @@ Scanner ChooseScanner() {
 #endif
 #if defined(KORVELT_SSE2_LANES)
   return sse2::Scan<kForEcho>;
+#elif defined(KORVELT_NEON_LANES)
+  return neon::Scan<kForEcho>;
 #else
   return portable::Scan<kForEcho>;
 #endif
@@ -207,6 +264,9 @@ std::vector<PlainLinesScanner> EveryPlainLinesScanner(bool forEcho) {
 #if defined(KORVELT_AVX2_LANES)
   if (HasAvx2()) scanners.push_back(forEcho ? avx2::Scan<true> : avx2::Scan<false>);
   if (HasAvx512()) scanners.push_back(forEcho ? avx512::Scan<true> : avx512::Scan<false>);
+#endif
+#if defined(KORVELT_NEON_LANES)
+  scanners.push_back(forEcho ? neon::Scan<true> : neon::Scan<false>);
 #endif
   return scanners;
 }

@@ -34,8 +34,8 @@ PlainLines FindPlainLines(const char* start, const char* end, std::size_t maxLin
 using PlainLinesScanner = PlainLines (*)(const char* start, const char* end, std::size_t maxLineLength,
                                          char* copyTo);
 /// The portable scan and the scan in each instruction set that this build and machine have
-/// (SSE2, AVX2 and AVX-512 on x86-64), FindPlainLines picking the best: so a test can try
-/// every one.
+/// (SSE2, AVX2 and AVX-512 on x86-64, NEON on 64-bit ARM), FindPlainLines picking the best: so
+/// a test can try every one.
 std::vector<PlainLinesScanner> EveryPlainLinesScanner(bool forEcho);
 
 }  // namespace korvelt

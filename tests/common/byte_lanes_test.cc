@@ -58,6 +58,9 @@ TEST(ByteLanesTest, EveryFormFollowsTheBytes) {
 #if defined(KORVELT_SSE2_LANES)
   ExpectLanesFollowTheBytes<Sse2Lanes>("SSE2");
 #endif
+#if defined(KORVELT_NEON_LANES)
+  ExpectLanesFollowTheBytes<NeonLanes>("NEON");
+#endif
 }
 
 // Blocks that overlap at the end, words and single bytes: every length up to two rows, each

@@ -63,7 +63,7 @@ void ExpectRun(PlainLinesScanner scan, std::string_view data, const PlainLines& 
 // 64-byte chunks and the 79-byte pieces, scanned from offsets that are and are not line starts
 // of a buffer with room before and after; every scan must agree with the rules.
 // AVX2 and AVX-512 are offered exactly where the processor has them, as the compiler's own test
-// tells it.
+// tells it; NEON wherever the build is for 64-bit ARM.
 TEST(PlainLinesTest, TheScansOfferedAreThoseOfTheMachine) {
   std::size_t expected = 1;
 #if defined(KORVELT_SSE2_LANES)
@@ -72,6 +72,9 @@ TEST(PlainLinesTest, TheScansOfferedAreThoseOfTheMachine) {
   if (__builtin_cpu_supports("avx2")) ++expected;
   if (__builtin_cpu_supports("avx512bw")) ++expected;
 #endif
+#endif
+#if defined(KORVELT_NEON_LANES)
+  ++expected;
 #endif
   for (const bool forEcho : {false, true}) EXPECT_EQ(EveryPlainLinesScanner(forEcho).size(), expected);
 }
