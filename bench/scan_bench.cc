@@ -17,6 +17,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "common/byte_lanes.h"
 #include "conversion/export_reader.h"
 #include "conversion/plain_lines.h"
 #include "export_generator.h"
@@ -107,7 +108,12 @@ int Main(int argc, char** argv) {
   const std::string plainBuffer = padded(plainText);
   const std::string exportBuffer = padded(exportText);
 
+  // In the order EveryPlainLinesScanner gives them.
+#if defined(KORVELT_NEON_LANES)
+  const char* names[] = {"portable", "neon"};
+#else
   const char* names[] = {"portable", "sse2", "avx2", "avx512"};
+#endif
   for (const bool forEcho : {false, true}) {
     const auto scanners = EveryPlainLinesScanner(forEcho);
     for (std::size_t i = 0; i < scanners.size(); ++i) {
