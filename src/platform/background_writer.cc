@@ -17,7 +17,7 @@ namespace {
 /// The most one write asks of the file system, which takes it into its cache in blocks of up to
 /// its size. Blocks of a megabyte were seen to come slowly to a guest whose host takes back its
 /// free memory (the whole run twice as long); with this size the run was as fast as ever there,
-/// and no slower elsewhere.
+/// and at most a few per cent slower where memory is plentiful.
 constexpr std::size_t kLargestWrite = BackgroundWriter::kMiddleBufferSize;
 
 /// Writes every byte of both pieces, through partial writes and interruptions alike: a signal
