@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/uio.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <new>
@@ -13,12 +12,6 @@
 
 namespace korvelt {
 namespace {
-
-/// The most one write asks of the file system, which takes it into its cache in blocks of up to
-/// its size. Blocks of a megabyte were seen to come slowly to a guest whose host takes back its
-/// free memory (the whole run twice as long); with this size the run was as fast as ever there,
-/// and at most a few per cent slower where memory is plentiful.
-constexpr std::size_t kLargestWrite = BackgroundWriter::kMiddleBufferSize;
 
 /// Writes every byte of both pieces, through partial writes and interruptions alike: a signal
 /// ends the run, and what was buffered before it still belongs in the file. Gives 0 or errno.
@@ -33,13 +26,7 @@ int WriteEveryByte(int fd, std::string_view first, std::string_view second) {
       --left;
     }
     if (left == 0) return 0;
-    iovec part[2];
-    int parts = 0;
-    for (std::size_t room = kLargestWrite; parts < left && room > 0; ++parts) {
-      part[parts] = {next[parts].iov_base, std::min(next[parts].iov_len, room)};
-      room -= part[parts].iov_len;
-    }
-    const ssize_t written = ::writev(fd, part, parts);
+    const ssize_t written = ::writev(fd, next, left);
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;

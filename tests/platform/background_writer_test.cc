@@ -40,8 +40,7 @@ struct MessageSocket {
 
 // Lines of uneven lengths, some made in the buffer's room, fill buffers to the brim: every
 // write but the last is a whole buffer, 64 KiB ones for the first megabyte and larger ones
-// after it, so that each lands at an offset that is a multiple of its size; the largest
-// buffers, of a large file, go out in writes of the middle size.
+// after it, so that each lands at an offset that is a multiple of its size.
 TEST(BackgroundWriterTest, EveryWriteButTheLastIsAWholeBuffer) {
   MessageSocket socket;
   ASSERT_GE(socket.writing, 0);
@@ -60,7 +59,7 @@ TEST(BackgroundWriterTest, EveryWriteButTheLastIsAWholeBuffer) {
   std::string expected;
   {
     BackgroundWriter writer{FileDescriptor(socket.writing)};
-    for (std::size_t i = 0; expected.size() < BackgroundWriter::kLargeFileSize + 3 * BackgroundWriter::kBufferSize + 12345; ++i) {
+    for (std::size_t i = 0; expected.size() < 3 * kMiddle * 4 + 12345; ++i) {
       // Now and then a line longer than a first buffer.
       std::string line(i % 50 == 49 ? kFirst + 999 : 700 + i * 37 % 1300, char('a' + i % 26));
       line += "\r\n";
