@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/uio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <new>
@@ -26,7 +27,13 @@ int WriteEveryByte(int fd, std::string_view first, std::string_view second) {
       --left;
     }
     if (left == 0) return 0;
-    const ssize_t written = ::writev(fd, next, left);
+    iovec part[2];
+    int parts = 0;
+    for (std::size_t room = BackgroundWriter::kLargestWrite; parts < left && room > 0; ++parts) {
+      part[parts] = {next[parts].iov_base, std::min(next[parts].iov_len, room)};
+      room -= part[parts].iov_len;
+    }
+    const ssize_t written = ::writev(fd, part, parts);
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;

@@ -39,6 +39,11 @@ class BackgroundWriter {
   /// ... and this from kLargeFileSize on; a file written here keeps the smaller one.
   static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
   static constexpr std::size_t kLargeFileSize = std::size_t{16} << 20;
+  /// The most one write asks of the file system, which takes it into its cache in blocks of up
+  /// to its size: a guest whose host takes back its free memory was seen to get blocks of a
+  /// megabyte so slowly that a run took up to twice as long, and blocks of this size as fast as
+  /// ever, while elsewhere a megabyte at a time gains a few per cent at most.
+  static constexpr std::size_t kLargestWrite = std::size_t{512} << 10;
 
   explicit BackgroundWriter(FileDescriptor fd) : fd_(std::move(fd)) {}
   /// Closes without reporting: what is buffered is written out unless a write has failed.
