@@ -118,10 +118,14 @@ struct NeonLanes {
   /// Exact in every lane.
   static Mask BelowBlank(Bytes v) { return vcltq_u8(v, vdupq_n_u8(kBlank)); }
   static bool Any(Mask m) { return vmaxvq_u8(m) != 0; }
-  static unsigned Bits(Mask m) {
-    // Each lane keeps its own bit of a byte; the bytes of each half add up to that half's bits.
+  /// Each lane of the mask that holds keeps its own bit of a byte, lane i bit i % 8: the bytes
+  /// of eight lanes then add up to their bits.
+  static uint8x16_t OwnBits(Mask m) {
     static constexpr std::uint8_t kLaneBits[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    const uint8x16_t bits = vandq_u8(m, vld1q_u8(kLaneBits));
+    return vandq_u8(m, vld1q_u8(kLaneBits));
+  }
+  static unsigned Bits(Mask m) {
+    const uint8x16_t bits = OwnBits(m);
     return vaddv_u8(vget_low_u8(bits)) | unsigned{vaddv_u8(vget_high_u8(bits))} << 8;
   }
 };

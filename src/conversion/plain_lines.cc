@@ -190,29 +190,23 @@ struct Quad {
     return {{op(a.q[0], b.q[0]), op(a.q[1], b.q[1]), op(a.q[2], b.q[2]), op(a.q[3], b.q[3])}};
   }
 };
+// The four registers of a chunk, each as NeonLanes has it.
 struct L {
   static constexpr std::size_t kWidth = 64;
   using Bytes = Quad;
   using Mask = Quad;
-  static Bytes Load(const char* p) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
-    return {{vld1q_u8(bytes), vld1q_u8(bytes + 16), vld1q_u8(bytes + 32), vld1q_u8(bytes + 48)}};
-  }
+  using Q = NeonLanes;
+  static Bytes Load(const char* p) { return {{Q::Load(p), Q::Load(p + 16), Q::Load(p + 32), Q::Load(p + 48)}}; }
   static void Store(char* to, const Bytes& v) {
-    auto* bytes = reinterpret_cast<std::uint8_t*>(to);
-    for (int i = 0; i < 4; ++i) vst1q_u8(bytes + 16 * i, v.q[i]);
+    for (int i = 0; i < 4; ++i) Q::Store(to + 16 * i, v.q[i]);
   }
   static Mask Equal(const Bytes& v, std::uint8_t byte) {
-    const uint8x16_t b = vdupq_n_u8(byte);
-    return {{vceqq_u8(v.q[0], b), vceqq_u8(v.q[1], b), vceqq_u8(v.q[2], b), vceqq_u8(v.q[3], b)}};
+    return {{Q::Equal(v.q[0], byte), Q::Equal(v.q[1], byte), Q::Equal(v.q[2], byte), Q::Equal(v.q[3], byte)}};
   }
   static std::uint64_t Bits(const Mask& m) {
-    // Each lane keeps its own bit of a byte; three rounds of pairwise sums leave the bits of
-    // lanes 8k to 8k+7 in byte k.
-    static constexpr std::uint8_t kLaneBits[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    const uint8x16_t weights = vld1q_u8(kLaneBits);
-    const uint8x16_t low = vpaddq_u8(vandq_u8(m.q[0], weights), vandq_u8(m.q[1], weights));
-    const uint8x16_t high = vpaddq_u8(vandq_u8(m.q[2], weights), vandq_u8(m.q[3], weights));
+    // Three rounds of pairwise sums leave the bits of lanes 8k to 8k+7 in byte k.
+    const uint8x16_t low = vpaddq_u8(Q::OwnBits(m.q[0]), Q::OwnBits(m.q[1]));
+    const uint8x16_t high = vpaddq_u8(Q::OwnBits(m.q[2]), Q::OwnBits(m.q[3]));
     const uint8x16_t quarters = vpaddq_u8(low, high);
     return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(quarters, quarters)), 0);
   }
