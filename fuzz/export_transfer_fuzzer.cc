@@ -353,10 +353,11 @@ TransferResult Transfer(const Input& input, const ExpectedRun& expected, bool lo
     BulletinTransfer transfer(reader, console, input.screen == 0 ? nullptr : &screen);
     OutputFile importFile(FileDescriptor(dup(importFd)), "\\TEMP\\IMPORT01.FBB");
     transfer.SetImportFile(&importFile);
+    transfer.SetSbLine(input.sbLine);
     // The reference ends after at most one call per line, so this loop is bounded too.
     for (const ExpectedCall& call : expected.calls) {
       try {
-        const Outcome outcome = transfer.TransferBulletin(input.sbLine);
+        const Outcome outcome = transfer.TransferBulletin();
         Check(!call.tooLong, "a line over 32,767 bytes went through the transfer");
         Check(outcome == call.outcome, "the transfer's outcome differs from the record layout's");
       } catch (const DosFailure& failure) {

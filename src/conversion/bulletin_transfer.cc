@@ -25,9 +25,97 @@ BulletinTransfer::~BulletinTransfer() {
   exportReader_.SetBeforeOverwrite(nullptr);
 }
 
-void BulletinTransfer::WriteLine(std::string_view line) {
-  WriteLine(line, false);
-  Tick();
+void BulletinTransfer::SetSbLine(std::string_view sbLine) {
+  sbLine_.assign(sbLine);
+  quietSbLine_ = !RingsOrMovesUp(sbLine_);
+}
+
+BulletinTransfer::Outcome BulletinTransfer::TransferBulletin() {
+  const Search found = FindMarker();
+  if (found == Search::kEnded) return Outcome::kExportEnded;
+  if (found == Search::kMarker) {
+    const auto subject = ReadHead();
+    if (!subject) return Outcome::kExportEnded;
+    WriteHead(*subject);
+    // Once the SB line is out, the end of the data completes the record instead of cutting it.
+    const bool ended = !TransferBody();
+    WriteEnd();
+    Tick();
+    if (ended) return Outcome::kExportEnded;
+  } else {
+    WriteEnd();
+    Tick();
+  }
+  return Outcome::kRecordWritten;
+}
+
+BulletinTransfer::Search BulletinTransfer::FindMarker() {
+  if (IsMarkerLine(syncLine_)) return Search::kMarker;
+  const auto line = exportReader_.ReadLine();
+  if (!line) return Search::kEnded;
+  syncLine_.assign(*line);
+  const bool marker = IsMarkerLine(syncLine_);
+  if (marker) MarkerMet(syncLine_);
+  watcher_->SearchedLine(syncLine_, marker);
+  return marker ? Search::kMarker : Search::kOtherLine;
+}
+
+std::optional<std::string_view> BulletinTransfer::ReadHead() {
+  if (!withBid_) {
+    if (!SkipLines(3)) return std::nullopt;
+  } else {
+    for (int i = 1; i <= 3; ++i) {
+      const auto line = exportReader_.ReadLine();
+      if (!line) return std::nullopt;
+      bid_.Add(*line);
+    }
+  }
+  const auto subject = exportReader_.ReadLine();
+  if (subject && withBid_) bid_.Add(*subject);
+  return subject;
+}
+
+void BulletinTransfer::WriteHead(std::string_view subject) {
+  const std::string_view title = TitleOf(subject);
+  watcher_->BulletinFound(title, exportReader_.lineNumber());
+  WriteLine(withBid_ ? SbLineWithBid() : std::string_view(sbLine_), quietSbLine_);
+  WriteLine(title, false);
+}
+
+bool BulletinTransfer::TransferBody() {
+  if (!SkipLines(1)) return false;
+  // The top of the body is looked at once, wherever the first line comes from.
+  bool atBodyTop = true;
+  const std::uint64_t firstBodyLine = exportReader_.lineNumber() + 1;
+  for (;;) {
+    const std::string_view plain = TransferPlainLines();
+    if (atBodyTop && !plain.empty()) {
+      watcher_->BodyTop(plain, firstBodyLine);
+      atBodyTop = false;
+    }
+    const auto body = exportReader_.ReadLine();
+    if (!body) return false;
+    if (IsMarkerLine(*body)) {
+      MarkerMet(*body);
+      return true;
+    }
+    if (atBodyTop) watcher_->BodyTop(*body, firstBodyLine);
+    atBodyTop = false;
+    watcher_->BodyLine(*body, exportReader_.lineNumber());
+    WriteLine(*body, false);
+    Tick();
+  }
+}
+
+std::string_view BulletinTransfer::TransferPlainLines() {
+  if (!writes_) return exportReader_.ReadPlainLines(false);
+  if (importFile_ == nullptr) return {};
+  // The run stops where the room does; the lines after it come the other way, or into the
+  // next buffer.
+  const std::string_view plain = importFile_->AppendFrom(
+      [this](std::span<char> room) { return exportReader_.ReadPlainLines(echo_, room); });
+  if (echo_ && !plain.empty()) EchoLines(console_, plain);
+  return plain;
 }
 
 void BulletinTransfer::WriteLine(std::string_view line, bool quiet) {
@@ -45,39 +133,19 @@ void BulletinTransfer::WriteLine(std::string_view line, bool quiet) {
   }
 }
 
-std::string_view BulletinTransfer::SbLineWithBid(std::string_view sbLine) {
+std::string_view BulletinTransfer::SbLineWithBid() {
   // The echo may keep a view of each line until the console settles, so every line gets bytes
   // of its own, in a buffer that never moves while views of it may be kept.
   const std::string bid = bid_.Text();
-  const std::size_t size = sbLine.size() + 2 + bid.size();
+  const std::size_t size = sbLine_.size() + 2 + bid.size();
   if (sbLinesWithBid_.capacity() - sbLinesWithBid_.size() < size) {
     if (echo_) console_.Settle();
     sbLinesWithBid_.clear();
     sbLinesWithBid_.reserve(std::max(size, kSbLinesRoom));
   }
   const std::size_t at = sbLinesWithBid_.size();
-  sbLinesWithBid_.append(sbLine).append(" $").append(bid);
+  sbLinesWithBid_.append(sbLine_).append(" $").append(bid);
   return std::string_view(sbLinesWithBid_).substr(at);
-}
-
-bool BulletinTransfer::IsQuietSbLine(std::string_view sbLine) {
-  // The run gives the same SB line in the same place every time: its bytes are looked at once.
-  if (sbLine.data() != quietSbLine_.data() || sbLine.size() != quietSbLine_.size()) {
-    if (RingsOrMovesUp(sbLine)) return false;
-    quietSbLine_ = sbLine;
-  }
-  return true;
-}
-
-void BulletinTransfer::WritePlainLines(std::string_view lines, bool copied) {
-  if (lines.empty() || !writes_) return;
-  if (copied) {
-    importFile_->Commit(lines.size());
-  } else {
-    importFile_->Write(lines);
-  }
-  if (!echo_) return;
-  EchoLines(console_, lines);
 }
 
 bool BulletinTransfer::SkipLines(int count) {
@@ -85,86 +153,6 @@ bool BulletinTransfer::SkipLines(int count) {
     if (!exportReader_.ReadLine()) return false;
   }
   return true;
-}
-
-bool BulletinTransfer::ReadHeaderLines() {
-  if (!withBid_) return SkipLines(3);
-  for (int i = 1; i <= 3; ++i) {
-    const auto line = exportReader_.ReadLine();
-    if (!line) return false;
-    bid_.Add(*line);
-  }
-  return true;
-}
-
-BulletinTransfer::Outcome BulletinTransfer::TransferBulletin(std::string_view sbLine) {
-  if (!IsMarkerLine(syncLine_)) {
-    const auto line = exportReader_.ReadLine();
-    if (!line) return Outcome::kExportEnded;
-    syncLine_.assign(*line);
-    const bool marker = IsMarkerLine(syncLine_);
-    if (marker) MarkerMet(syncLine_);
-    if (warnings_) warnings_->SearchedLine(syncLine_, marker);
-  }
-  if (IsMarkerLine(syncLine_)) {
-    if (!ReadHeaderLines()) return Outcome::kExportEnded;
-    const auto subject = exportReader_.ReadLine();
-    if (!subject) return Outcome::kExportEnded;
-    if (warnings_) {
-      warnings_->BulletinFound();
-      warnings_->CheckTitle(TitleOf(*subject), exportReader_.lineNumber());
-    }
-    // The subject's view lasts only to the next read, so the title is written first.
-    if (withBid_) {
-      bid_.Add(*subject);
-      WriteLine(SbLineWithBid(sbLine), IsQuietSbLine(sbLine));
-    } else {
-      WriteLine(sbLine, IsQuietSbLine(sbLine));
-    }
-    WriteLine(TitleOf(*subject), false);
-    // Once the SB line is out, the end of the data completes the record instead of cutting it.
-    bool ended = !SkipLines(1);
-    // The top of the body is looked at once, wherever the first line comes from.
-    bool atBodyTop = warnings_ != nullptr;
-    const std::uint64_t firstBodyLine = exportReader_.lineNumber() + 1;
-    while (!ended) {
-      // Body lines that pass as they stand go out as one piece, and are echoed as one. None
-      // holds '/' where a BBS would take a command.
-      if (importFile_ != nullptr || !writes_) {
-        // Copied by the scan straight into the import file's buffer, so that the bytes are
-        // loaded once. The run stops where the room does; the lines after it come the other
-        // way, or into the next buffer.
-        const std::span<char> room = writes_ ? importFile_->Room() : std::span<char>{};
-        const std::string_view plain = exportReader_.ReadPlainLines(echo_, room);
-        if (atBodyTop && !plain.empty()) {
-          warnings_->CheckFirstBodyLine(plain, firstBodyLine);
-          atBodyTop = false;
-        }
-        WritePlainLines(plain, !room.empty());
-      }
-      const auto body = exportReader_.ReadLine();
-      if (!body) {
-        ended = true;
-      } else if (IsMarkerLine(*body)) {
-        MarkerMet(*body);
-        break;
-      } else {
-        if (warnings_) {
-          if (atBodyTop) warnings_->CheckFirstBodyLine(*body, firstBodyLine);
-          atBodyTop = false;
-          warnings_->CheckBodyLine(*body, exportReader_.lineNumber());
-        }
-        WriteLine(*body, false);
-      }
-      Tick();
-    }
-    WriteLine(kEndLine, true);
-    Tick();
-    return ended ? Outcome::kExportEnded : Outcome::kRecordWritten;
-  }
-  WriteLine(kEndLine, true);
-  Tick();
-  return Outcome::kRecordWritten;
 }
 
 }  // namespace korvelt

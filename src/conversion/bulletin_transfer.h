@@ -4,12 +4,13 @@
 // marker line. Every line written goes to the import file and then to the echo window.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "conversion/bulletin_id.h"
+#include "conversion/bulletin_watcher.h"
 #include "conversion/export_reader.h"
-#include "conversion/warnings.h"
 #include "display/screen_output.h"
 #include "display/text_console.h"
 #include "platform/output_file.h"
@@ -42,41 +43,50 @@ class BulletinTransfer {
 
   /// The import file that lines go to; null while none is open.
   void SetImportFile(OutputFile* importFile) { importFile_ = importFile; }
-  /// Where the hazards the reading meets are told; null: nowhere.
-  void SetWarnings(Warnings* warnings) { warnings_ = warnings; }
+  /// Who is told what the reading meets; null: nobody.
+  void SetWatcher(BulletinWatcher* watcher) { watcher_ = watcher ? watcher : &noWatcher_; }
   /// Every SB line ends with " $" and the bulletin's BID.
   void SetWithBid(bool withBid) { withBid_ = withBid; }
+  /// The record's first line, made once by the run before the first bulletin.
+  void SetSbLine(std::string_view sbLine);
 
-  /// Converts the next bulletin; sbLine is the record's first line, made once by the run: the
-  /// same bytes in the same place on every call.
-  /// Throws DosFailure when a line cannot be read or written.
-  Outcome TransferBulletin(std::string_view sbLine);
-
-  /// Writes the line and CR LF to the import file, then echoes it. Throws DosFailure
+  /// Converts the next bulletin. Throws DosFailure when a line cannot be read or written, and
   /// ("Bad file number") when no import file is open.
-  void WriteLine(std::string_view line);
+  Outcome TransferBulletin();
 
   const std::string& syncLine() const { return syncLine_; }
 
  private:
-  /// Whole lines as they stand in the export, each ended by CR LF: written and echoed at once.
-  /// copied: they stand in the import file's room already.
-  void WritePlainLines(std::string_view lines, bool copied);
-  /// WriteLine without the tick; quiet: the line is known to hold no byte that rings or moves
-  /// the cursor up.
+  enum class Search { kMarker, kOtherLine, kEnded };
+
+  /// Reads the look-ahead line unless it holds a marker already.
+  Search FindMarker();
+  /// The header lines, dropped or added to the BID, and the subject line; nothing when the
+  /// data ended first. The subject's view lasts only to the next read.
+  std::optional<std::string_view> ReadHead();
+  /// The SB line and the title.
+  void WriteHead(std::string_view subject);
+  /// The line after the subject, dropped, then the body up to the next marker line; false when
+  /// the data ended first.
+  bool TransferBody();
+  /// Body lines that pass as they stand, copied by the scan straight into the import file's
+  /// buffer, so that the bytes are loaded once, and echoed as one piece. None holds '/' where
+  /// a BBS would take a command.
+  std::string_view TransferPlainLines();
+  void WriteEnd() { WriteLine(kEndLine, true); }
+
+  /// Writes the line and CR LF to the import file, then echoes it; quiet: the line is known to
+  /// hold no byte that rings or moves the cursor up.
   void WriteLine(std::string_view line, bool quiet);
   /// The screen may draw what was echoed: once for each piece of a body and for the rest of a
   /// bulletin, so that a frame never waits long for the next.
   void Tick() {
     if (echo_ && screen_ != nullptr) screen_->Tick();
   }
-  bool IsQuietSbLine(std::string_view sbLine);
   /// The SB line, " $" and the BID, valid until the console next settles.
-  std::string_view SbLineWithBid(std::string_view sbLine);
+  std::string_view SbLineWithBid();
   /// Reads and drops count lines; false when the data ended first.
   bool SkipLines(int count);
-  /// The three header lines, dropped, or added to the BID; false when the data ended first.
-  bool ReadHeaderLines();
   /// A marker line was met: the next bulletin's BID starts with it.
   void MarkerMet(std::string_view markerLine) {
     if (!withBid_) return;
@@ -90,11 +100,13 @@ class BulletinTransfer {
   bool echo_;
   bool writes_;
   OutputFile* importFile_ = nullptr;
-  Warnings* warnings_ = nullptr;
+  BulletinWatcher noWatcher_;
+  BulletinWatcher* watcher_ = &noWatcher_;
+  std::string sbLine_;
+  bool quietSbLine_ = true;  // it holds no byte that rings or moves the cursor up
   bool withBid_ = false;
   BulletinId bid_;
   std::string syncLine_ = "       ";
-  std::string_view quietSbLine_;  // the SB line last found to hold no such byte
   static constexpr std::size_t kSbLinesRoom = 4096;
   std::string sbLinesWithBid_;
 };

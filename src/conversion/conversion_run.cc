@@ -57,8 +57,6 @@ int ConversionRun::Run() {
     NamingOutOfMemory("converting", kExportPath, [this] {
       Start();
       const bool batchMode = settings_.bulletinsPerFile > 0;
-      sbLine_ = SbLine(batchMode ? kBatchSbPrefix : kSingleFileSbPrefix, settings_.routeSuffix,
-                       settings_.callSign);
       while (batchMode ? BatchPass() : SingleFilePass()) {
         if (export_->Exhausted()) break;
       }
@@ -96,7 +94,7 @@ int ConversionRun::Check() {
   try {
     OpenExport();
     transfer_.emplace(*export_, console_, nullptr, BulletinTransfer::Mode::kCheckOnly);
-    transfer_->SetWarnings(&warnings_);
+    transfer_->SetWatcher(&warnings_);
     transfer_->SetWithBid(settings_.withBid);
     while (Transfer() == BulletinTransfer::Outcome::kRecordWritten) {
       ++bulletinNumber_;
@@ -129,7 +127,7 @@ void ConversionRun::OpenExport() {
 
 BulletinTransfer::Outcome ConversionRun::Transfer() {
   warnings_.BeginBulletin(bulletinNumber_);
-  return transfer_->TransferBulletin(sbLine_);
+  return transfer_->TransferBulletin();
 }
 
 void ConversionRun::Start() {
@@ -140,8 +138,10 @@ void ConversionRun::Start() {
   OpenExport();
   export_->SetBeforeWaiting([this] { screen_.Flush(); });
   transfer_.emplace(*export_, console_, &screen_);
-  transfer_->SetWarnings(&warnings_);
+  transfer_->SetWatcher(&warnings_);
   transfer_->SetWithBid(settings_.withBid);
+  transfer_->SetSbLine(SbLine(settings_.bulletinsPerFile > 0 ? kBatchSbPrefix : kSingleFileSbPrefix,
+                              settings_.routeSuffix, settings_.callSign));
   if (settings_.bulletinsPerFile == 0) {
     importFile_ = drive_.OpenForWriting(ImportFilePath(FileNumberText(1)), exportIdentity_);
     transfer_->SetImportFile(&importFile_);

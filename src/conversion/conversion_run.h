@@ -80,8 +80,6 @@ class ConversionRun {
   bool fileNameShown_ = false;  // single-file mode
   std::optional<ExportReader> export_;
   FileIdentity exportIdentity_;  // never opened for writing, whatever name leads to it
-  // Outlives the transfer: the echo may still hold a view of it when the transfer goes.
-  std::string sbLine_;
   std::optional<BulletinTransfer> transfer_;
   OutputFile importFile_;
   Step step_ = Step::kRun;

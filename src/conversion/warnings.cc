@@ -111,7 +111,7 @@ void Warnings::CheckCallSign(const RunSettings& settings) {
   out_.Write("korvelt: warning: " + warning);
 }
 
-void Warnings::CheckBodyLine(std::string_view bodyLine, std::uint64_t line) {
+void Warnings::BodyLine(std::string_view bodyLine, std::uint64_t line) {
   for (std::size_t at = 0; at + 3 <= bodyLine.size(); at += kBbsPieceLength) {
     if (bodyLine[at] != '/') continue;
     const char first = AsciiUpper(bodyLine[at + 1]);

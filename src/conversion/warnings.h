@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "conversion/bulletin_watcher.h"
 #include "conversion/diagnostics.h"
 #include "conversion/export_reader.h"
 #include "conversion/run_settings.h"
@@ -21,7 +22,7 @@ namespace korvelt {
 /// takes it as it is.
 std::string CallSignWarning(const RunSettings& settings);
 
-class Warnings {
+class Warnings : public BulletinWatcher {
  public:
   static constexpr std::uint64_t kShownPerKind = 20;
 
@@ -37,22 +38,18 @@ class Warnings {
     bulletin_ = number;
     bulletinAffected_ = false;
   }
-  /// The record of a bulletin was begun (its SB line written).
-  void BulletinFound() { ++bulletins_; }
-  /// The subject line's title, at its line.
-  void CheckTitle(std::string_view title, std::uint64_t line) {
+  void SearchedLine(std::string_view searched, bool markerLine) override;
+  void BulletinFound(std::string_view title, std::uint64_t line) override {
+    ++bulletins_;
     if (title.size() > kLongestTitle) WarnTitle(title.size(), line);
   }
-  /// The first line of a body, for the forwarding header a BBS would take it for.
-  void CheckFirstBodyLine(std::string_view start, std::uint64_t line) {
+  /// For the forwarding header a BBS would take it for.
+  void BodyTop(std::string_view start, std::uint64_t line) override {
     if (start.starts_with("R:")) WarnForwardHeader(line);
   }
-  /// A body line with '/' at its start or at the start of one of its 79-byte pieces; the
-  /// others cannot hold what ends or drops a bulletin.
-  void CheckBodyLine(std::string_view bodyLine, std::uint64_t line);
-  /// A line read while no bulletin had been found yet: the first marker line, or one that
-  /// becomes a record of a lone "/EX".
-  void SearchedLine(std::string_view searched, bool markerLine);
+  /// Only a line with '/' at its start or at the start of one of its 79-byte pieces can hold
+  /// what ends or drops a bulletin.
+  void BodyLine(std::string_view bodyLine, std::uint64_t line) override;
 
   /// What the end shows: a Ctrl-Z with data after it, NULs dropped, the lines before the first
   /// bulletin, an export without one, and how many of each kind were not told one by one.

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/background_writer.h"
 #include "platform/file_descriptor.h"
@@ -38,12 +39,22 @@ class OutputFile {
   }
   /// Appends bytes as they are; fails like WriteLine.
   void Write(std::string_view bytes);
-  /// The room at the end of the buffer, which Commit then appends: for bytes made in place. It
-  /// may be small. Empty where the bytes must go through Write instead, which tells of a
-  /// failure or of a file not open.
-  std::span<char> Room() { return isOpen() ? writer_->Room() : std::span<char>{}; }
-  /// Appends the first bytes of the room given last.
-  void Commit(std::size_t bytes) { writer_->Commit(bytes); }
+  /// Appends the bytes that fill(room) gives, where room is what is left at the end of the
+  /// buffer: fill puts them at its start, so that they are made in place. The room may be
+  /// small, or empty where the bytes must be written the other way (a failure to tell, a file
+  /// not open), and they are. Gives the bytes; fails like WriteLine.
+  template <typename Fill>
+    requires std::is_invocable_r_v<std::string_view, Fill&, std::span<char>>
+  std::string_view AppendFrom(Fill&& fill) {
+    const std::span<char> room = isOpen() ? writer_->Room() : std::span<char>{};
+    const std::string_view bytes = fill(room);
+    if (!room.empty()) {
+      writer_->Commit(bytes.size());
+    } else if (!bytes.empty()) {
+      Write(bytes);
+    }
+    return bytes;
+  }
 
   /// Writes out the buffer and closes; nothing when already closed. Throws like WriteLine (a
   /// failure of close(2) too) unless a write already told of the failure; the descriptor is

@@ -42,8 +42,9 @@ TransferResult Transfer(std::string_view exportBytes, int calls) {
         FileDescriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
         "\\TEMP\\IMPORT01.FBB");
     transfer.SetImportFile(&file);
+    transfer.SetSbLine(kSb);
     for (int i = 0; i < calls; ++i) {
-      result.outcomes.push_back(transfer.TransferBulletin(kSb));
+      result.outcomes.push_back(transfer.TransferBulletin());
       if (result.outcomes.back() == Outcome::kExportEnded) break;
     }
     file.Close();
@@ -114,9 +115,10 @@ TEST(BulletinTransferTest, LookAheadLineKeepsTheFirstMarker) {
   EXPECT_EQ(transfer.syncLine(), "       ");
   OutputFile file(FileDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC)), "\\NUL");
   transfer.SetImportFile(&file);
-  (void)transfer.TransferBulletin(kSb);
+  transfer.SetSbLine(kSb);
+  (void)transfer.TransferBulletin();
   EXPECT_EQ(transfer.syncLine(), "x");
-  (void)transfer.TransferBulletin(kSb);
+  (void)transfer.TransferBulletin();
   // The marker that ended the body went nowhere; the look-ahead keeps the first one.
   EXPECT_EQ(transfer.syncLine(), kMarker + " ONE");
 }
@@ -125,8 +127,9 @@ TEST(BulletinTransferTest, NoImportFileFailsAtTheFirstLine) {
   ExportReader reader(testing::MemoryInput(kMarker + "\r\n" + kHeaders + "Subject:T\r\n"));
   TextConsole console;
   BulletinTransfer transfer(reader, console, nullptr);
+  transfer.SetSbLine(kSb);
   try {
-    (void)transfer.TransferBulletin(kSb);
+    (void)transfer.TransferBulletin();
     FAIL() << "no failure";
   } catch (const DosFailure& failure) {
     EXPECT_EQ(failure.text(), "Bad file number");
@@ -162,8 +165,9 @@ std::string TransferAll(std::string_view exportBytes, ScreenOutput* screen) {
     OutputFile file(
         FileDescriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)), "\\OUT");
     transfer.SetImportFile(&file);
+    transfer.SetSbLine(kSb);
     try {
-      while (transfer.TransferBulletin(kSb) == Outcome::kRecordWritten) {
+      while (transfer.TransferBulletin() == Outcome::kRecordWritten) {
       }
     } catch (const DosFailure& failure) {
       file.WriteLine("failed: " + failure.Describe());
@@ -236,12 +240,13 @@ std::string EchoedScreen(std::string_view exportBytes, bool lookEveryLine, bool 
     transfer.SetWithBid(withBid);
     OutputFile file(FileDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC)), "\\NUL");
     transfer.SetImportFile(&file);
+    transfer.SetSbLine(sbLine);
     for (std::uint64_t bulletin = 1;; ++bulletin) {
       const int row = SaveEchoRow(console);
       ShowFileName(console, "01");
       ShowBulletinNumber(console, bulletin);
       (void)RestoreEchoRow(console, row);
-      if (transfer.TransferBulletin(sbLine) == Outcome::kExportEnded) break;
+      if (transfer.TransferBulletin() == Outcome::kExportEnded) break;
     }
   }
   return testing::ConsoleState(console);

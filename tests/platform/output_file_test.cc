@@ -90,16 +90,22 @@ bool WriteLinesOfAnyLength(const DosDrive& drive, const TempDrive& scratch) {
   for (std::size_t i = 0; i < std::size(lengths); ++i) {
     const std::string line(lengths[i], letter++);
     expected += line + "\r\n";
-    // Every third line is made in the buffer's room instead, where it fits.
-    const std::span<char> room = i % 3 == 2 ? file.Room() : std::span<char>{};
-    if (room.size() < line.size() + 2) {
+    if (i % 3 != 2) {
       file.WriteLine(line);
       continue;
     }
-    std::copy(line.begin(), line.end(), room.begin());
-    room[line.size()] = '\r';
-    room[line.size() + 1] = '\n';
-    file.Commit(line.size() + 2);
+    // Every third line is made in the buffer's room instead, where it fits.
+    const std::string withEnd = line + "\r\n";
+    const std::string_view made = file.AppendFrom([&withEnd](std::span<char> room) {
+      if (room.size() < withEnd.size()) return std::string_view{};
+      std::copy(withEnd.begin(), withEnd.end(), room.begin());
+      return std::string_view(room.data(), withEnd.size());
+    });
+    if (made.empty()) {
+      file.WriteLine(line);
+    } else if (made != withEnd) {
+      return false;
+    }
   }
   file.Close();
   return ReadFile(scratch / "TEMP/IMPORT01.FBB") == expected;
@@ -142,8 +148,13 @@ TEST_F(OutputFileTest, AClosedFileTakesNoLine) {
   file.Close();
   file.Close();  // closing twice is nothing
   EXPECT_THROW(file.WriteLine("two"), DosFailure);
-  EXPECT_TRUE(file.Room().empty());
-  EXPECT_TRUE(none.Room().empty());
+  // Nothing is made in place in a file that is not open, and what would be is refused.
+  const auto madeElsewhere = [](std::span<char> room) {
+    EXPECT_TRUE(room.empty());
+    return std::string_view("three\r\n");
+  };
+  EXPECT_THROW(file.AppendFrom(madeElsewhere), DosFailure);
+  EXPECT_THROW(none.AppendFrom(madeElsewhere), DosFailure);
   EXPECT_EQ(ReadFile(scratch / "TEMP/IMPORT01.FBB"), "one\r\n");
 }
 
