@@ -62,6 +62,15 @@ gzip -dc "$root/usr/share/man/man1/korvelt.1.gz" | cmp -s - "$source/korvelt.1" 
 changelog=$(gzip -dc "$root/usr/share/doc/korvelt/changelog.gz" | head -1)
 [[ $changelog == "korvelt ($version) "* ]] || fail "the changelog's last entry is not $version: $changelog"
 [ "$("$root/usr/bin/korvelt" --version)" = "korvelt $version" ] || fail "--version"
+# The copyright file in Debian's machine-readable form, its licence LICENSE's word for word.
+copyright=$root/usr/share/doc/korvelt/copyright
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no Expat (MIT) licence"
+licence=$(awk '/^License: Expat$/ { text = 1; next } text && /^ / { sub(/^ /, ""); if ($0 == ".") $0 = ""; print; next }
+               { text = 0 }' "$copyright")
+[ "$licence" = "$(sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE")" ] ||
+  fail "the licence in the copyright file is not LICENSE's"
 # A stripped binary: no symbol table left.
 if readelf -S "$root/usr/bin/korvelt" | grep -q '\.symtab'; then fail "the binary is not stripped"; fi
 
