@@ -73,7 +73,7 @@ std::pair<std::size_t, double> ReadExport(const std::string& text) {
     done += static_cast<std::size_t>(n);
   }
   lseek(fd, 0, SEEK_SET);
-  ExportReader reader(InputFile(fd, "\\TEMP\\IMPORT"));
+  ExportReader reader(InputFile(FileDescriptor(fd), "\\TEMP\\IMPORT"));
   std::size_t lines = 0;
   const auto begin = std::chrono::steady_clock::now();
   for (bool ended = false; !ended;) {

@@ -167,4 +167,18 @@ inline bool HasByteBelowBlank(const char* bytes, std::size_t size) {
 }
 inline bool HasByteBelowBlank(std::string_view text) { return HasByteBelowBlank(text.data(), text.size()); }
 
+/// Where the last `byte` of the text is, or npos: a block of lanes at a time from the end.
+inline std::size_t FindLast(std::string_view text, char byte) {
+  std::size_t end = text.size();
+  for (; end >= Lanes::kWidth; end -= Lanes::kWidth) {
+    const unsigned bits = Lanes::Bits(Lanes::Equal(Lanes::Load(text.data() + end - Lanes::kWidth),
+                                                   static_cast<std::uint8_t>(byte)));
+    if (bits != 0) return end - Lanes::kWidth + static_cast<std::size_t>(std::bit_width(bits)) - 1;
+  }
+  while (end > 0) {
+    if (text[--end] == byte) return end;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace korvelt

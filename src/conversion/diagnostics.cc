@@ -1,7 +1,5 @@
 #include "conversion/diagnostics.h"
 
-#include <sys/stat.h>
-
 #include <utility>
 
 #include "platform/terminal.h"
@@ -39,13 +37,6 @@ void Diagnostics::Release() {
   std::vector<std::string> lines = TakeHeld();
   holding_ = false;
   for (const std::string& line : lines) Write(line);
-}
-
-bool SameTerminal(int fd, int otherFd) {
-  struct stat one, other;
-  if (!IsTerminal(fd) || !IsTerminal(otherFd)) return false;
-  if (::fstat(fd, &one) != 0 || ::fstat(otherFd, &other) != 0) return false;
-  return one.st_rdev == other.st_rdev;
 }
 
 std::string FailureLine(const DosFailure& failure, bool driveRootIsDefault) {

@@ -4,14 +4,13 @@
 // go out once the screen is final, below it.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dos_failure.h"
+#include "platform/file_descriptor.h"
 
 namespace korvelt {
 
@@ -21,7 +20,7 @@ class Diagnostics {
   static constexpr std::size_t kHeldBytesLimit = 64 * 1024;
 
   /// Writes to fd, which it does not own.
-  explicit Diagnostics(int fd = STDERR_FILENO) : fd_(fd) {}
+  explicit Diagnostics(int fd = kStandardError) : fd_(fd) {}
   Diagnostics(const Diagnostics&) = delete;
   Diagnostics& operator=(const Diagnostics&) = delete;
 
@@ -44,9 +43,6 @@ class Diagnostics {
   std::size_t heldBytes_ = 0;
   std::size_t dropped_ = 0;
 };
-
-/// True when both descriptors are the same terminal.
-bool SameTerminal(int fd, int otherFd);
 
 /// The failure's Linux-style line, with a note on the drive when KORVELT_DRIVE is unset and
 /// the failure concerns a host path: "korvelt: /temp/import: No such file or directory (File not

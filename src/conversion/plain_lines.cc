@@ -16,10 +16,8 @@
 #if defined(__x86_64__) && !defined(KORVELT_PORTABLE_LANES)
 #define KORVELT_AVX2_LANES 1
 #include <immintrin.h>
-// Its inline functions are C's: they use _Bool, which clang's C++ does not know.
-#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
-#include <sys/platform/x86.h>
-#endif
+
+#include "platform/processor.h"
 #endif
 
 namespace korvelt {
@@ -158,22 +156,6 @@ L::Mask Suspects(L::Bytes v) {
 #pragma GCC pop_options
 #endif
 
-// glibc's loader has asked the CPU already; __builtin_cpu_supports asks it again, in a
-// constructor before main, and cpuid traps to the hypervisor on a virtual machine.
-bool HasAvx2() {
-#if defined(CPU_FEATURE_ACTIVE)
-  return CPU_FEATURE_ACTIVE(AVX2);
-#else
-  return __builtin_cpu_supports("avx2");
-#endif
-}
-bool HasAvx512() {
-#if defined(CPU_FEATURE_ACTIVE)
-  return CPU_FEATURE_ACTIVE(AVX512BW);
-#else
-  return __builtin_cpu_supports("avx512bw");
-#endif
-}
 #endif
 
 #if defined(KORVELT_NEON_LANES)
@@ -229,8 +211,8 @@ using Scanner = PlainLinesScanner;
 template <bool kForEcho>
 Scanner ChooseScanner() {
 #if defined(KORVELT_AVX2_LANES)
-  if (HasAvx512()) return avx512::Scan<kForEcho>;
-  if (HasAvx2()) return avx2::Scan<kForEcho>;
+  if (ProcessorHasAvx512Bw()) return avx512::Scan<kForEcho>;
+  if (ProcessorHasAvx2()) return avx2::Scan<kForEcho>;
 #endif
 #if defined(KORVELT_SSE2_LANES)
   return sse2::Scan<kForEcho>;
@@ -256,8 +238,9 @@ std::vector<PlainLinesScanner> EveryPlainLinesScanner(bool forEcho) {
   scanners.push_back(forEcho ? sse2::Scan<true> : sse2::Scan<false>);
 #endif
 #if defined(KORVELT_AVX2_LANES)
-  if (HasAvx2()) scanners.push_back(forEcho ? avx2::Scan<true> : avx2::Scan<false>);
-  if (HasAvx512()) scanners.push_back(forEcho ? avx512::Scan<true> : avx512::Scan<false>);
+  if (ProcessorHasAvx2()) scanners.push_back(forEcho ? avx2::Scan<true> : avx2::Scan<false>);
+  if (ProcessorHasAvx512Bw())
+    scanners.push_back(forEcho ? avx512::Scan<true> : avx512::Scan<false>);
 #endif
 #if defined(KORVELT_NEON_LANES)
   scanners.push_back(forEcho ? neon::Scan<true> : neon::Scan<false>);

@@ -1,8 +1,5 @@
 #include "conversion/program_start.h"
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -17,6 +14,9 @@
 #include "display/text_console.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_failure.h"
+#include "platform/file_descriptor.h"
+#include "platform/heap.h"
+#include "platform/key_prompt.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -27,7 +27,7 @@ constexpr int kHelpStatus = 0;
 constexpr int kUsageErrorStatus = 2;
 
 // Gives the errno of a failed write, 0 when it went out.
-int Print(std::string_view text) { return WriteFullyBlocking(STDOUT_FILENO, text); }
+int Print(std::string_view text) { return WriteFullyBlocking(kStandardOutput, text); }
 
 // An output that did not reach its file or pipe is a failure of the run, whatever came before.
 int WithOutputChecked(int status, int writeError, Diagnostics& diagnostics) {
@@ -63,16 +63,13 @@ int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, Scre
 }  // namespace
 
 int ProgramStart(int argc, const char* const* argv) {
-  // The run's few large blocks come from the heap and stay there until the process ends:
-  // mapping each and unmapping it again at the exit costs more than the rest of the exit.
-  mallopt(M_MMAP_THRESHOLD, 8 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  KeepLargeBlocksOnHeap();
   InstallSignalHandlers();
   const ProgramRequest request = ParseArguments(argc, argv);
   Diagnostics diagnostics;
   switch (request.kind) {
     case ProgramRequest::Kind::kUsageError:
-      (void)WriteFullyBlocking(STDERR_FILENO, UsageErrorText(request.unknownOption));
+      (void)WriteFullyBlocking(kStandardError, UsageErrorText(request.unknownOption));
       return kUsageErrorStatus;
     case ProgramRequest::Kind::kHelp:
       return WithOutputChecked(kHelpStatus, Print(kEnglishHelp), diagnostics);
@@ -88,11 +85,11 @@ int ProgramStart(int argc, const char* const* argv) {
       request.check ? PlainOutput(console) : ChooseScreenOutput(console);
   console.SetListener(screen.get());
   // Lines for standard error would land on the display: they wait for its end.
-  if (screen->ShowsEchoedLines() && SameTerminal(STDOUT_FILENO, STDERR_FILENO)) {
+  if (screen->ShowsEchoedLines() && SameTerminal(kStandardOutput, kStandardError)) {
     diagnostics.HoldBack();
   }
   std::function<void()> waitForKey;
-  if (IsTerminal(STDIN_FILENO) && IsTerminal(STDOUT_FILENO)) waitForKey = [] { WaitForKey(); };
+  if (IsTerminal(kStandardInput) && IsTerminal(kStandardOutput)) waitForKey = [] { WaitForKey(); };
   int status = 0;
   try {
     status = ReadSettingsAndRun(request, console, *screen, diagnostics, waitForKey);

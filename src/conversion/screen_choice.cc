@@ -1,7 +1,6 @@
 #include "conversion/screen_choice.h"
 
-#include <stdlib.h>
-
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -45,7 +44,7 @@ OutputFacts FactsOf(int fd) {
   facts.terminal = IsTerminal(fd);
   if (!facts.terminal) return facts;
   facts.size = QueryTerminalSize(fd);
-  if (const char* type = getenv("TERM")) {
+  if (const char* type = std::getenv("TERM")) {
     facts.type = type;
     facts.typeKnown = TerminalTypeKnown(type);
   }

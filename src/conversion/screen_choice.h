@@ -5,14 +5,13 @@
 // terminal calls and signal flags.
 #pragma once
 
-#include <unistd.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "display/screen_output.h"
 #include "display/text_console.h"
+#include "platform/file_descriptor.h"
 #include "platform/terminal.h"
 
 namespace korvelt {
@@ -41,13 +40,13 @@ struct ScreenDecision {
 ScreenDecision DecideScreen(const OutputFacts& facts);
 
 /// The plain output on fd, whatever fd leads to.
-std::unique_ptr<ScreenOutput> PlainOutput(const TextConsole& console, int fd = STDOUT_FILENO);
+std::unique_ptr<ScreenOutput> PlainOutput(const TextConsole& console, int fd = kStandardOutput);
 
 /// The output for the console on outFd; the caller makes it the console's listener. A
 /// terminal that cannot show the screen gets the plain output and, where the user may not
 /// expect it, one line on errFd saying why.
 std::unique_ptr<ScreenOutput> ChooseScreenOutput(const TextConsole& console,
-                                                 int outFd = STDOUT_FILENO,
-                                                 int errFd = STDERR_FILENO);
+                                                 int outFd = kStandardOutput,
+                                                 int errFd = kStandardError);
 
 }  // namespace korvelt

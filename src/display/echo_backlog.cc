@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "common/byte_lanes.h"
 #include "common/byte_rules.h"
 #include "display/ordinary_text.h"
 
@@ -125,9 +126,8 @@ void EchoBacklog::VisitBackwards(Visit&& visit) const {
     }
     for (std::size_t end = p.size; end > 0;) {
       const std::size_t lineEnd = end - 2;  // at its CR
-      const void* lf = lineEnd == 0 ? nullptr : memrchr(p.data, '\n', lineEnd);
-      const std::size_t start =
-          lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lf) - p.data) + 1;
+      const std::size_t lf = FindLast(std::string_view(p.data, lineEnd), '\n');
+      const std::size_t start = lf == std::string_view::npos ? 0 : lf + 1;
       const std::string_view line(p.data + start, lineEnd - start);
       if (!visit(Line{line, QuietShapeOf(line, EchoShape::kUnknown)}, Place{piece, start})) return;
       end = start;

@@ -2,8 +2,7 @@
 // text to it through glibc's iconv.
 #pragma once
 
-#include <iconv.h>
-
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +28,9 @@ class CharacterSetConverter {
   std::optional<std::string> Convert(std::string_view utf8);
 
  private:
-  iconv_t converter_;
+  struct Converter;
+
+  std::unique_ptr<Converter> converter_;
 };
 
 }  // namespace korvelt

@@ -220,7 +220,9 @@ std::string WorkingDirectory() {
 // before it is read.
 bool MayBeWritten(const struct stat& status, const std::optional<FileIdentity>& beingRead) {
   if (!S_ISREG(status.st_mode) || status.st_nlink > 1) return false;
-  return !beingRead || FileIdentity::Of(status) != *beingRead;
+  const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev),
+                              static_cast<std::uint64_t>(status.st_ino)};
+  return !beingRead || identity != *beingRead;
 }
 
 // Opens the final component of a DOS path for OpenForReading or OpenForWriting: the walk of
@@ -313,7 +315,7 @@ InputFile DosDrive::OpenForReading(std::string_view dosPath) const {
     fd = ::openat(opening.directoryFd(), opening.hostName().c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) opening.FailWithErrno(errno);
-  InputFile file(fd, opening.displayPath(), opening.hostPath());
+  InputFile file(FileDescriptor(fd), opening.displayPath(), opening.hostPath());
   struct stat status;
   if (::fstat(fd, &status) != 0) opening.FailWithErrno(errno);
   if (S_ISDIR(status.st_mode)) opening.Fail(kAccessError, EISDIR);

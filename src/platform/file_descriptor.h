@@ -6,6 +6,11 @@
 
 namespace korvelt {
 
+/// The standard streams, by the numbers every system gives them.
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
 class FileDescriptor {
  public:
   FileDescriptor() = default;

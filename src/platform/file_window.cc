@@ -35,7 +35,7 @@ FileWindow& FileWindow::operator=(FileWindow&& other) noexcept {
   return *this;
 }
 
-bool FileWindow::Map(int fd, std::uint64_t offset, std::size_t size) {
+bool FileWindow::Map(const FileDescriptor& file, std::uint64_t offset, std::size_t size) {
   Unmap();
   const std::size_t page = PageSize();
   const std::size_t filePages = (size + page - 1) / page * page;
@@ -49,7 +49,7 @@ bool FileWindow::Map(int fd, std::uint64_t offset, std::size_t size) {
   if (region == MAP_FAILED) return false;
   const auto first = reinterpret_cast<char*>(
       (reinterpret_cast<std::uintptr_t>(region) + page + alignment - 1) & ~(alignment - 1));
-  if (filePages > 0 && mmap(first, filePages, PROT_READ, MAP_SHARED | MAP_FIXED, fd,
+  if (filePages > 0 && mmap(first, filePages, PROT_READ, MAP_SHARED | MAP_FIXED, file.get(),
                             static_cast<off_t>(offset)) == MAP_FAILED) {
     munmap(region, regionSize);
     return false;

@@ -6,10 +6,11 @@
 // SIGBUS.
 #pragma once
 
-#include <signal.h>
-
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/file_descriptor.h"
 
 namespace korvelt {
 
@@ -27,10 +28,10 @@ class FileWindow {
   FileWindow& operator=(const FileWindow&) = delete;
   ~FileWindow() { Unmap(); }
 
-  /// Maps size bytes of the file open on fd from offset, a multiple of PageSize(), after
+  /// Maps size bytes of the open file from offset, a multiple of PageSize(), after
   /// unmapping the window held so far. False when the system refuses (a file system that cannot
   /// map): then nothing is mapped. Only the last window mapped is watched for a shrinking file.
-  bool Map(int fd, std::uint64_t offset, std::size_t size);
+  bool Map(const FileDescriptor& file, std::uint64_t offset, std::size_t size);
   void Unmap();
 
   /// The window's first byte; one page before it and one page after its end are readable.
@@ -41,13 +42,13 @@ class FileWindow {
   bool cutShort() const { return *cutShort_ != 0; }
 
  private:
-  static constexpr sig_atomic_t kNeverCut = 0;
+  static constexpr std::sig_atomic_t kNeverCut = 0;
 
   char* region_ = nullptr;  // the guard page before, the file's pages, the guard page after
   std::size_t regionSize_ = 0;
   const char* data_ = nullptr;
   std::size_t size_ = 0;
-  const volatile sig_atomic_t* cutShort_ = &kNeverCut;
+  const volatile std::sig_atomic_t* cutShort_ = &kNeverCut;
 };
 
 }  // namespace korvelt

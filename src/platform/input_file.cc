@@ -12,48 +12,22 @@
 
 namespace korvelt {
 
-FileIdentity FileIdentity::Of(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
-InputFile::InputFile(int fd, std::string dosPath, std::string hostPath)
-    : fd_(fd), dosPath_(std::move(dosPath)), hostPath_(std::move(hostPath)) {
+InputFile::InputFile(FileDescriptor fd, std::string dosPath, std::string hostPath)
+    : fd_(std::move(fd)), dosPath_(std::move(dosPath)), hostPath_(std::move(hostPath)) {
   struct stat status;
-  if (fd_ < 0 || ::fstat(fd_, &status) != 0) return;
+  if (!fd_.isOpen() || ::fstat(fd_.get(), &status) != 0) return;
   regularFile_ = S_ISREG(status.st_mode);
   if (regularFile_) size_ = static_cast<std::uint64_t>(status.st_size);
-  identity_ = FileIdentity::Of(status);
+  identity_ = {static_cast<std::uint64_t>(status.st_dev),
+               static_cast<std::uint64_t>(status.st_ino)};
 }
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      dosPath_(std::move(other.dosPath_)),
-      hostPath_(std::move(other.hostPath_)),
-      regularFile_(other.regularFile_),
-      size_(other.size_),
-      identity_(other.identity_) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-    dosPath_ = std::move(other.dosPath_);
-    hostPath_ = std::move(other.hostPath_);
-    regularFile_ = other.regularFile_;
-    size_ = other.size_;
-    identity_ = other.identity_;
-  }
-  return *this;
-}
-
-InputFile::~InputFile() { Close(); }
 
 std::size_t InputFile::Read(char* buffer, std::size_t size) {
   for (;;) {
     // Checked before each block too: a regular file's read is never interrupted, and a long
     // export must still stop soon after a signal.
     ThrowIfInterrupted();
-    const ssize_t count = ::read(fd_, buffer, size);
+    const ssize_t count = ::read(fd_.get(), buffer, size);
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) throw DosFailure::FromErrno(errno, "reading", dosPath_, hostPath_);
   }
@@ -61,32 +35,27 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
 
 std::uint64_t InputFile::SizeNow() const {
   struct stat status;
-  if (::fstat(fd_, &status) != 0)
+  if (::fstat(fd_.get(), &status) != 0)
     throw DosFailure::FromErrno(errno, "reading", dosPath_, hostPath_);
   return static_cast<std::uint64_t>(status.st_size);
 }
 
 void InputFile::SeekTo(std::uint64_t offset) {
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+  if (::lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
     throw DosFailure::FromErrno(errno, "reading", dosPath_, hostPath_);
   }
 }
 
 bool InputFile::WouldBlock() const {
-  if (fd_ < 0 || regularFile_) return false;
-  pollfd request{fd_, POLLIN, 0};
+  if (!fd_.isOpen() || regularFile_) return false;
+  pollfd request{fd_.get(), POLLIN, 0};
   return ::poll(&request, 1, 0) == 0;
 }
 
 void InputFile::WaitUntilReadable() const {
-  if (fd_ < 0) return;
-  pollfd request{fd_, POLLIN, 0};
+  if (!fd_.isOpen()) return;
+  pollfd request{fd_.get(), POLLIN, 0};
   (void)::poll(&request, 1, -1);  // EINTR included: the caller looks at what arrived
-}
-
-void InputFile::Close() {
-  // Nothing is lost when closing a file that was only read, so a failure is of no interest.
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
 }  // namespace korvelt

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-struct stat;
+#include "platform/file_descriptor.h"
 
 namespace korvelt {
 
@@ -16,7 +16,6 @@ struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
 
-  static FileIdentity Of(const struct stat& status);
   bool operator==(const FileIdentity&) const = default;
 };
 
@@ -24,14 +23,9 @@ class InputFile {
  public:
   InputFile() = default;
   /// hostPath: where the file lies on the host, for failure lines.
-  InputFile(int fd, std::string dosPath, std::string hostPath = {});
-  InputFile(InputFile&& other) noexcept;
-  InputFile& operator=(InputFile&& other) noexcept;
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile();
+  InputFile(FileDescriptor fd, std::string dosPath, std::string hostPath = {});
 
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return fd_.isOpen(); }
   /// The DOS path it was opened by, for failure texts ("\TEMP\IMPORT").
   const std::string& dosPath() const { return dosPath_; }
   /// The file it is open on; all zero when it was not open at construction.
@@ -43,8 +37,8 @@ class InputFile {
   std::uint64_t size() const { return size_; }
   /// A regular file's size now. Throws DosFailure (..., "reading") when the system cannot tell.
   std::uint64_t SizeNow() const;
-  /// The descriptor, for mapping a regular file; -1 when closed.
-  int descriptor() const { return fd_; }
+  /// The descriptor, for mapping a regular file.
+  const FileDescriptor& descriptor() const { return fd_; }
 
   /// Makes the next read start at offset; for a regular file. Throws as Read does.
   void SeekTo(std::uint64_t offset);
@@ -58,10 +52,11 @@ class InputFile {
   /// Waits until a read would not block, or until any signal arrives (a resize among them).
   void WaitUntilReadable() const;
 
-  void Close();
+  /// Nothing is lost when closing a file that was only read, so a failure is of no interest.
+  void Close() { (void)fd_.Close(); }
 
  private:
-  int fd_ = -1;
+  FileDescriptor fd_;
   std::string dosPath_;
   std::string hostPath_;
   bool regularFile_ = false;  // never keeps a read waiting

@@ -5,16 +5,16 @@
 #include "platform/signals.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 
-#include "platform/terminal.h"
+#include "platform/terminal_flow.h"
 
 namespace korvelt {
 namespace {
@@ -76,8 +76,7 @@ void LeaveTerminal() {
   if (written < 0 && errno != EAGAIN && errno != EINTR) return;  // gone
   // The terminal takes nothing now (Ctrl-S): what it has queued goes, and it goes on, as it
   // does for a Ctrl-C typed there, so that these bytes reach it.
-  tcflush(leavingFd, TCOFLUSH);
-  LetStoppedOutputGoOn(leavingFd);
+  DiscardQueuedOutput(leavingFd);
   (void)!write(leavingFd, leavingBytes, leavingSize);
 }
 
@@ -132,7 +131,7 @@ void OnBusError(int signal, siginfo_t* info, void*) {
 
 }  // namespace
 
-const volatile sig_atomic_t* GuardMappedFile(const char* start, const char* end) {
+const volatile std::sig_atomic_t* GuardMappedFile(const char* start, const char* end) {
   static const bool installed = [] {
     guardedPageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     struct sigaction action {};
@@ -210,18 +209,27 @@ void RaiseAgain(int signal) {
   _exit(128 + signal);
 }
 
-TerminatingSignalsHeld::TerminatingSignalsHeld() {
+struct TerminatingSignalsHeld::Mask {
+  sigset_t signals;
+};
+
+TerminatingSignalsHeld::TerminatingSignalsHeld() : previous_(std::make_unique<Mask>()) {
   sigset_t held;
   sigemptyset(&held);
   for (int signal : kTerminatingSignals) sigaddset(&held, signal);
-  sigprocmask(SIG_BLOCK, &held, &previous_);
+  sigprocmask(SIG_BLOCK, &held, &previous_->signals);
 }
 
-TerminatingSignalsHeld::~TerminatingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+TerminatingSignalsHeld::~TerminatingSignalsHeld() {
+  sigprocmask(SIG_SETMASK, &previous_->signals, nullptr);
+}
 
-int TerminatingSignalsHeld::Wait(pollfd* fds, nfds_t count, const timespec* timeout) {
-  const int ready = ppoll(fds, count, timeout, &previous_);
-  if (ready >= 0) return ready;
+int TerminatingSignalsHeld::Wait(int fd, Readiness readiness, int timeoutMilliseconds) {
+  pollfd ready{fd, static_cast<short>(readiness == Readiness::kReadable ? POLLIN : POLLOUT), 0};
+  const timespec timeout{timeoutMilliseconds / 1000, timeoutMilliseconds % 1000 * 1'000'000L};
+  const int result = ppoll(fd < 0 ? nullptr : &ready, fd < 0 ? 0 : 1,
+                           timeoutMilliseconds < 0 ? nullptr : &timeout, &previous_->signals);
+  if (result >= 0) return result;
   return errno == EINTR ? 0 : -1;
 }
 

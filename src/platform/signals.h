@@ -7,10 +7,9 @@
 // of a mapped file that shrank is survived (see GuardMappedFile); any other keeps its default.
 #pragma once
 
-#include <poll.h>
-#include <signal.h>
-
+#include <csignal>
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 namespace korvelt {
@@ -40,7 +39,7 @@ void SetTerminalLeaving(int fd, std::string_view bytes);
 /// file's shrinking: a SIGBUS for an address among them maps zero pages from that address's
 /// page to end and sets the flag that the result points to, cleared here. One range at a time:
 /// a later call replaces it. Installs the SIGBUS handler the first time.
-const volatile sig_atomic_t* GuardMappedFile(const char* start, const char* end);
+const volatile std::sig_atomic_t* GuardMappedFile(const char* start, const char* end);
 /// Ends the guard of the range that starts at start, if it is the one guarded.
 void StopGuardingMappedFile(const char* start);
 /// Restores the default action of the signal and raises it again; ends the process.
@@ -56,12 +55,17 @@ class TerminatingSignalsHeld {
   TerminatingSignalsHeld(const TerminatingSignalsHeld&) = delete;
   TerminatingSignalsHeld& operator=(const TerminatingSignalsHeld&) = delete;
 
-  /// ppoll with the signals let through. Gives its result, 0 also when a signal cut the wait
-  /// short (PendingSignal tells whether it was a terminating one), -1 on another error.
-  int Wait(pollfd* fds, nfds_t count, const timespec* timeout);
+  enum class Readiness { kReadable, kWritable };
+  /// Waits with the signals let through until fd is ready (fd -1: never), or until
+  /// timeoutMilliseconds have passed (-1: no timeout). Gives 1 when ready, 0 when the time ran
+  /// out or a signal cut the wait short (PendingSignal tells whether it was a terminating one),
+  /// -1 on an error.
+  int Wait(int fd, Readiness readiness, int timeoutMilliseconds = -1);
 
  private:
-  sigset_t previous_;
+  struct Mask;
+
+  std::unique_ptr<Mask> previous_;
 };
 
 }  // namespace korvelt

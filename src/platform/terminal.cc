@@ -2,8 +2,9 @@
 
 #include <errno.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,13 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/signals.h"
-
 namespace korvelt {
 namespace {
-
-// Long enough for the prompt to be seen before typed-ahead keys are thrown away.
-constexpr long kKeyPauseNanoseconds = 100'000'000;
 
 bool SetModes(int fd, const termios& modes) {
   while (tcsetattr(fd, TCSANOW, &modes) != 0) {
@@ -29,6 +25,13 @@ bool SetModes(int fd, const termios& modes) {
 }  // namespace
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+bool SameTerminal(int fd, int otherFd) {
+  struct stat one, other;
+  if (!IsTerminal(fd) || !IsTerminal(otherFd)) return false;
+  if (::fstat(fd, &one) != 0 || ::fstat(otherFd, &other) != 0) return false;
+  return one.st_rdev == other.st_rdev;
+}
 
 TerminalSize QueryTerminalSize(int fd) {
   winsize size{};
@@ -95,55 +98,29 @@ int WriteFullyBlocking(int fd, std::string_view bytes) {
   return 0;
 }
 
-void LetStoppedOutputGoOn(int fd) {
-  // Only the foreground may change the modes; anyone else would be stopped by SIGTTOU.
-  if (tcgetpgrp(fd) != getpgrp()) return;
-  tcflow(fd, TCOON);
+struct TerminalModes::Saved {
+  termios modes;
+};
+
+TerminalModes::TerminalModes(int fd) : fd_(fd) {
   termios modes{};
-  if (tcgetattr(fd, &modes) != 0 || (modes.c_iflag & IXON) == 0) return;
-  // Output stopped by Ctrl-S goes on when IXON is turned off; it is turned on again at once.
-  termios withoutFlowControl = modes;
-  withoutFlowControl.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  tcsetattr(fd, TCSANOW, &withoutFlowControl);
-  tcsetattr(fd, TCSANOW, &modes);
+  if (tcgetattr(fd, &modes) == 0) saved_ = std::make_unique<Saved>(Saved{modes});
 }
 
-TerminalModes::TerminalModes(int fd) : fd_(fd) { saved_ = tcgetattr(fd, &modes_) == 0; }
+TerminalModes::~TerminalModes() { Restore(); }
 
 void TerminalModes::Restore() {
-  if (saved_) SetModes(fd_, modes_);
+  if (saved_) SetModes(fd_, saved_->modes);
 }
 
-int WaitForKey(int fd) {
-  // Declared first, so that the modes are back before a held signal can end the program.
-  TerminatingSignalsHeld signalsHeld;
-  TerminalModes modes(fd);
-  ThrowIfInterrupted();
-
-  timespec pause{0, kKeyPauseNanoseconds};
-  signalsHeld.Wait(nullptr, 0, &pause);
-  ThrowIfInterrupted();
-
-  if (modes.saved()) {
-    tcflush(fd, TCIFLUSH);
-    termios oneKey = modes.modes();
-    oneKey.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    oneKey.c_cc[VMIN] = 1;
-    oneKey.c_cc[VTIME] = 0;
-    SetModes(fd, oneKey);
-  }
-  for (;;) {
-    pollfd input{fd, POLLIN, 0};
-    const int ready = signalsHeld.Wait(&input, 1, nullptr);
-    ThrowIfInterrupted();
-    if (ready < 0) return -1;
-    if (ready == 0) continue;
-    unsigned char key = 0;
-    const ssize_t got = read(fd, &key, 1);
-    if (got == 1) return key;
-    if (got == 0) return -1;
-    if (errno != EINTR && errno != EAGAIN) return -1;
-  }
+void TerminalModes::ReadSingleKeys() {
+  if (!saved_) return;
+  tcflush(fd_, TCIFLUSH);
+  termios oneKey = saved_->modes;
+  oneKey.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  oneKey.c_cc[VMIN] = 1;
+  oneKey.c_cc[VTIME] = 0;
+  SetModes(fd_, oneKey);
 }
 
 }  // namespace korvelt

@@ -1,11 +1,8 @@
-// The terminal behind a descriptor, through the POSIX calls: whether there is one, its size,
-// its modes, writing to it in full, and the wait for one key that a fatal error report asks
-// for. Nothing here knows what the screen shows.
+// The terminal behind a descriptor: whether there is one, its size, its modes, writing to it in
+// full, and letting its output go on. Nothing here knows what the screen shows.
 #pragma once
 
-#include <termios.h>
-#include <unistd.h>
-
+#include <memory>
 #include <string_view>
 
 namespace korvelt {
@@ -17,6 +14,9 @@ struct TerminalSize {
 
 /// True when fd is a terminal.
 bool IsTerminal(int fd);
+
+/// True when both descriptors are the same terminal.
+bool SameTerminal(int fd, int otherFd);
 
 /// The size the terminal reports; {0, 0} when fd is no terminal or its size is not known.
 TerminalSize QueryTerminalSize(int fd);
@@ -30,36 +30,28 @@ bool TerminalTypeKnown(std::string_view type);
 /// descriptor failed (EPIPE, a hung-up terminal's EIO), the rest unwritten.
 int WriteFullyBlocking(int fd, std::string_view bytes);
 
-/// Lets a terminal whose output was stopped (Ctrl-S, tcflow) go on, as a Ctrl-C typed there
-/// does; its modes stay as they were. Only for the last bytes of a program that is ending, and
-/// only from the foreground. Safe in a signal handler.
-void LetStoppedOutputGoOn(int fd);
-
 /// The modes of a terminal, saved when made and put back when destroyed.
 class TerminalModes {
  public:
   /// Saves the modes of fd when it is a terminal; otherwise does nothing, now or later.
   explicit TerminalModes(int fd);
-  ~TerminalModes() { Restore(); }
+  ~TerminalModes();
   TerminalModes(const TerminalModes&) = delete;
   TerminalModes& operator=(const TerminalModes&) = delete;
 
   /// Puts the saved modes back at once, without waiting for output to drain.
   void Restore();
   /// False when fd is no terminal.
-  bool saved() const { return saved_; }
-  const termios& modes() const { return modes_; }
+  bool saved() const { return saved_ != nullptr; }
+  /// Reads single keys without echo and without waiting for a line end, the keys typed so far
+  /// discarded; Restore or the destructor undo it. Nothing when no modes were saved.
+  void ReadSingleKeys();
 
  private:
-  int fd_;
-  termios modes_{};
-  bool saved_ = false;
-};
+  struct Saved;
 
-/// The wait of the key prompt: a short pause, the keys typed so far discarded, then one key
-/// read without echo and without waiting for a line end. Gives the byte, or -1 at the end of
-/// input or on an error. The terminal's modes are as before on every way out; a terminating
-/// signal during the wait throws Interrupted.
-int WaitForKey(int fd = STDIN_FILENO);
+  int fd_;
+  std::unique_ptr<Saved> saved_;
+};
 
 }  // namespace korvelt

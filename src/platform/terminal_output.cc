@@ -5,12 +5,12 @@
 #include <poll.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "platform/signals.h"
+#include "platform/terminal_flow.h"
 
 namespace korvelt {
 namespace {
@@ -76,8 +76,7 @@ bool TerminalOutput::WriteUntilSignal(std::string_view bytes) {
     bytes.remove_prefix(WriteWhatFits(bytes));
     if (bytes.empty()) return true;
     if (PendingSignal() != 0) return false;
-    pollfd room{WriteFd(), POLLOUT, 0};
-    if (signalsHeld.Wait(&room, 1, nullptr) < 0) {
+    if (signalsHeld.Wait(WriteFd(), TerminatingSignalsHeld::Readiness::kWritable) < 0) {
       gone_ = true;
       return true;
     }
@@ -86,8 +85,7 @@ bool TerminalOutput::WriteUntilSignal(std::string_view bytes) {
 
 void TerminalOutput::DiscardQueued() {
   if (gone_) return;
-  tcflush(fd_, TCOFLUSH);
-  LetStoppedOutputGoOn(fd_);
+  DiscardQueuedOutput(fd_);
 }
 
 void TerminalOutput::SetLeavingSequence(std::string_view bytes) {

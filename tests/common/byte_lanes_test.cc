@@ -82,5 +82,21 @@ TEST(ByteLanesTest, HasByteBelowBlankSeesEveryPlaceOfEveryLength) {
   }
 }
 
+// Every length up to two rows, the byte at no place, at one, and at two of every pair.
+TEST(ByteLanesTest, FindLastFindsTheLastOfEveryPlaceOfEveryLength) {
+  for (std::size_t length = 0; length <= 80; ++length) {
+    const std::string text(length, '\xC4');
+    ASSERT_EQ(FindLast(text, '\n'), std::string_view::npos) << length;
+    for (std::size_t first = 0; first < length; ++first) {
+      for (std::size_t second = first; second < length; ++second) {
+        std::string with = text;
+        with[first] = '\n';
+        with[second] = '\n';
+        ASSERT_EQ(FindLast(with, '\n'), second) << first << ", " << second << " of " << length;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvelt

@@ -39,7 +39,7 @@ ExportReader ReaderOf(std::string_view bytes, Way way) {
   if (way == Way::kMapped) return ExportReader(testing::MemoryInput(bytes), kWindow);
   // Empty when opened: every byte comes after what was mapped.
   InputFile file = testing::MemoryInput("");
-  if (pwrite(file.descriptor(), bytes.data(), bytes.size(), 0) !=
+  if (pwrite(file.descriptor().get(), bytes.data(), bytes.size(), 0) !=
       static_cast<ssize_t>(bytes.size())) {
     throw std::runtime_error("pwrite failed");
   }
@@ -309,9 +309,9 @@ class ExportFileTest : public ::testing::Test {
     testing::WriteFile(path_, bytes_);
   }
   ExportReader Open(std::size_t windowSize) {
-    return ExportReader(
-        InputFile(::open(path_.c_str(), O_RDONLY | O_CLOEXEC), "\\TEMP\\IMPORT", path_),
-        windowSize);
+    return ExportReader(InputFile(FileDescriptor(::open(path_.c_str(), O_RDONLY | O_CLOEXEC)),
+                                  "\\TEMP\\IMPORT", path_),
+                        windowSize);
   }
   // The next lines, as the transfer reads a body: a run, then a line.
   static void ReadOn(ExportReader& reader, std::vector<std::string>& lines) {
@@ -433,7 +433,7 @@ TEST(ExportReaderTest, TellsWhetherTheExportIsARegularFileAndItsSize) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[1]);
-  const ExportReader fifo(InputFile(fds[0], "\\TEMP\\IMPORT"));
+  const ExportReader fifo(InputFile(FileDescriptor(fds[0]), "\\TEMP\\IMPORT"));
   EXPECT_FALSE(fifo.file().isRegularFile());
   EXPECT_EQ(fifo.file().size(), 0u);
 }

@@ -25,13 +25,13 @@ TEST(FileWindowTest, MapsTheStretchAskedForWithAReadablePageOnEitherSide) {
   std::string bytes;
   for (std::size_t i = 0; i < 3 * kPage + 10; ++i) bytes += static_cast<char>('a' + i % 26);
   testing::WriteFile(drive / "file", bytes);
-  const int fd = ::open((drive / "file").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
+  const FileDescriptor file(::open((drive / "file").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(file.isOpen());
   FileWindow window;
   // A whole page, and the file's partial last page, which ends it.
   for (const auto& [offset, size] :
        {std::pair{kPage, kPage}, std::pair{3 * kPage, std::size_t{10}}}) {
-    ASSERT_TRUE(window.Map(fd, offset, size));
+    ASSERT_TRUE(window.Map(file, offset, size));
     ASSERT_EQ(window.size(), size);
     EXPECT_EQ(std::string_view(window.data(), size), std::string_view(bytes).substr(offset, size));
     // Outside the file's bytes: a fault here would end the test.
@@ -41,16 +41,15 @@ TEST(FileWindowTest, MapsTheStretchAskedForWithAReadablePageOnEitherSide) {
     (void)*after;
     EXPECT_FALSE(window.cutShort());
   }
-  ::close(fd);
 }
 
 TEST(FileWindowTest, AFileThatCannotBeMappedIsRefused) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
+  const FileDescriptor reading(fds[0]);
   FileWindow window;
-  EXPECT_FALSE(window.Map(fds[0], 0, kPage));
+  EXPECT_FALSE(window.Map(reading, 0, kPage));
   EXPECT_EQ(window.data(), nullptr);
-  close(fds[0]);
   close(fds[1]);
 }
 
@@ -61,9 +60,9 @@ TEST(FileWindowTest, AnyOtherBusErrorEndsTheProcess) {
   const std::string path = drive / "file";
   const auto touchUnguarded = [&path] {
     FileWindow guarded;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (!guarded.Map(fd, 0, kPage)) return 1;
-    void* other = mmap(nullptr, 2 * kPage, PROT_READ, MAP_SHARED, fd, 0);
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!guarded.Map(file, 0, kPage)) return 1;
+    void* other = mmap(nullptr, 2 * kPage, PROT_READ, MAP_SHARED, file.get(), 0);
     if (other == MAP_FAILED || ::truncate(path.c_str(), 0) != 0) return 2;
     return static_cast<const volatile char*>(other)[kPage] == 'x' ? 3 : 4;
   };

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "platform/child_process.h"
+#include "platform/key_prompt.h"
 #include "platform/signals.h"
 #include "support/pseudo_terminal.h"
 
@@ -61,6 +63,21 @@ TEST_F(PseudoTerminalTest, TellsATerminalFromOtherDescriptors) {
   close(fds[1]);
 }
 
+TEST_F(PseudoTerminalTest, TellsWhetherTwoDescriptorsAreTheSameTerminal) {
+  const int again = dup(terminal);
+  testing::PseudoTerminal other;
+  ASSERT_TRUE(other.ok());
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_TRUE(SameTerminal(terminal, again));
+  EXPECT_FALSE(SameTerminal(terminal, other.terminal()));
+  EXPECT_FALSE(SameTerminal(terminal, fds[1]));
+  EXPECT_FALSE(SameTerminal(fds[0], fds[1]));
+  close(again);
+  close(fds[0]);
+  close(fds[1]);
+}
+
 TEST_F(PseudoTerminalTest, QueriesTheSize) {
   const struct {
     int rows;
@@ -80,7 +97,8 @@ TEST_F(PseudoTerminalTest, ModesAreRestoredOnDemandAndOnDestruction) {
   {
     TerminalModes saved(terminal);
     ASSERT_TRUE(saved.saved());
-    termios changed = saved.modes();
+    termios changed{};
+    ASSERT_EQ(tcgetattr(terminal, &changed), 0);
     changed.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
     ASSERT_EQ(tcsetattr(terminal, TCSANOW, &changed), 0);
     saved.Restore();

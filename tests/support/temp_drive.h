@@ -76,7 +76,7 @@ inline InputFile MemoryInput(std::string_view bytes) {
     done += static_cast<std::size_t>(n);
   }
   lseek(fd, 0, SEEK_SET);
-  return InputFile(fd, "\\TEMP\\IMPORT");
+  return InputFile(FileDescriptor(fd), "\\TEMP\\IMPORT");
 }
 
 }  // namespace korvelt::testing
