@@ -1,6 +1,8 @@
 #include "conversion/command_line.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "common/byte_rules.h"
 #include "conversion/text_value.h"
@@ -26,6 +28,95 @@ std::string Cut(std::string_view text, std::size_t start, std::size_t count) {
   return std::string(text.substr(start - 1, count));
 }
 
+// True when one letter put in, left out or changed turns word into name.
+bool OneLetterApart(std::string_view word, std::string_view name) {
+  if (word.size() > name.size()) std::swap(word, name);
+  if (name.size() - word.size() > 1) return false;
+  std::size_t at = 0;
+  while (at < word.size() && word[at] == name[at]) ++at;
+  if (at == word.size()) return word.size() != name.size();
+  const std::size_t skip = word.size() == name.size() ? 1 : 0;
+  return word.substr(at + skip) == name.substr(at + 1);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What the count of /B makes of the run.
+std::string BatchOutcome(float bulletinsPerFile) {
+  if (bulletinsPerFile == 0) return "all bulletins go into one import file";
+  if (bulletinsPerFile < 0) return "no import file is written";
+  if (bulletinsPerFile < 1) return "every import file stays empty";
+  const auto whole = static_cast<int>(bulletinsPerFile);
+  return std::to_string(whole).append(whole == 1 ? " bulletin" : " bulletins") +
+         " per import file";
+}
+
+// The warning about "/B" with its count joined to it, at position (from 1) of the text.
+std::string JoinedCountWarning(std::string_view commandText, std::string_view word,
+                               std::size_t position, const RunSettings& settings) {
+  std::size_t digits = 2;
+  while (digits < word.size() && IsDigit(word[digits])) ++digits;
+  std::string warning = "'";
+  warning.append(word).append("': ");
+  if (position != Search(commandText, "/B")) {
+    return warning.append("only the first /B on the line is read, and this is not it");
+  }
+  return warning
+      .append("/B passes over the one character after it and reads the count from the two after ")
+      .append("that, here \"")
+      .append(Cut(commandText, position + 3, 2))
+      .append("\", so ")
+      .append(BatchOutcome(settings.bulletinsPerFile))
+      .append("; write /B ")
+      .append(word.substr(2, digits - 2));
+}
+
+// The warning about a word one letter away from name, or empty.
+std::string NearOptionWarning(std::string_view word, std::string_view name,
+                              const RunSettings& settings) {
+  if (word.find(name) != std::string_view::npos || !OneLetterApart(word, name)) return {};
+  std::string warning = "'";
+  warning.append(word).append("' is not an option (did you mean ").append(name).append("?)");
+  if (name == "/LOCAL" && !settings.routeSuffix.empty()) {
+    warning.append("; the bulletins keep the route \"").append(settings.routeSuffix).append("\"");
+  }
+  return warning;
+}
+
+}  // namespace
+
+namespace {
+
+// The Linux options, each a whole argument "--<name>".
+enum class LongOption { kHelp, kVersion, kCheck, kBid };
+struct LongOptionName {
+  std::string_view name;
+  LongOption option;
+};
+constexpr LongOptionName kLongOptions[] = {
+    {"help", LongOption::kHelp},
+    {"version", LongOption::kVersion},
+    {"check", LongOption::kCheck},
+    {"bid", LongOption::kBid},
+};
+
+const LongOptionName* FindLongOption(std::string_view name) {
+  for (const LongOptionName& entry : kLongOptions) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+// The long option that a one-dash argument was meant to be ("-help", "-V"), or empty. Taken
+// as text, such an argument would run a conversion the user never asked for.
+std::string MeantLongOption(std::string_view argument) {
+  if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-') return {};
+  const std::string_view name = argument.substr(1);
+  if (name == "V") return "--version";
+  if (FindLongOption(name) == nullptr) return {};
+  return std::string("--").append(name);
+}
+
 }  // namespace
 
 ProgramRequest ParseArguments(int argc, const char* const* argv) {
@@ -33,18 +124,29 @@ ProgramRequest ParseArguments(int argc, const char* const* argv) {
   bool help = false;
   bool version = false;
   bool first = true;
+  auto unknown = [&request](std::string_view argument, std::string meant) {
+    if (!request.unknownOption.empty()) return;
+    request.unknownOption = argument;
+    request.meantOption = std::move(meant);
+  };
   for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (argument == "--help" || argument == "-h") {
+    const std::string_view argument = argv[i];
+    if (argument == "-h") {
       help = true;
-    } else if (argument == "--version") {
-      version = true;
-    } else if (argument == "--check") {
-      request.check = true;
-    } else if (argument == "--bid") {
-      request.bid = true;
     } else if (argument.starts_with("--")) {
-      if (request.unknownOption.empty()) request.unknownOption = argument;
+      const LongOptionName* entry = FindLongOption(argument.substr(2));
+      if (entry == nullptr) {
+        unknown(argument, {});
+        continue;
+      }
+      switch (entry->option) {
+        case LongOption::kHelp: help = true; break;
+        case LongOption::kVersion: version = true; break;
+        case LongOption::kCheck: request.check = true; break;
+        case LongOption::kBid: request.bid = true; break;
+      }
+    } else if (std::string meant = MeantLongOption(argument); !meant.empty()) {
+      unknown(argument, std::move(meant));
     } else {
       if (!first) request.commandTail += ' ';
       request.commandTail += argument;
@@ -104,6 +206,29 @@ std::variant<RunSettings, HelpRequested> ReadRunSettings(std::string_view comman
   return settings;
 }
 
+std::vector<std::string> MisreadOptionWarnings(std::string_view commandText,
+                                               const RunSettings& settings) {
+  std::vector<std::string> warnings;
+  for (std::size_t at = 0; at < commandText.size();) {
+    const std::size_t end = std::min(commandText.find(' ', at), commandText.size());
+    const std::string_view word = commandText.substr(at, end - at);
+    const std::size_t position = at + 1;
+    at = end + 1;
+    if (!word.starts_with('/')) continue;
+    if (word.size() > 2 && word[1] == 'B' && IsDigit(word[2])) {
+      warnings.push_back(JoinedCountWarning(commandText, word, position, settings));
+      continue;
+    }
+    // A word in which the reading finds an option is that option, however it is spelt.
+    if (word.find("/B") != std::string_view::npos) continue;
+    for (std::string_view name : {"/CALL", "/LOCAL"}) {
+      std::string warning = NearOptionWarning(word, name, settings);
+      if (!warning.empty()) warnings.push_back(std::move(warning));
+    }
+  }
+  return warnings;
+}
+
 const std::array<std::string_view, 10> kHelpLines = {
     "Syntax: KORVELT [<opties>]",
     "",
@@ -156,9 +281,11 @@ const std::string_view kEnglishHelp =
     "\n"
     "See man korvelt.\n";
 
-std::string UsageErrorText(std::string_view unknownOption) {
+std::string UsageErrorText(std::string_view unknownOption, std::string_view meantOption) {
   std::string text = "korvelt: unknown option '";
-  text.append(unknownOption).append("'\n");
+  text.append(unknownOption).push_back('\'');
+  if (!meantOption.empty()) text.append(" (did you mean ").append(meantOption).append("?)");
+  text.push_back('\n');
   return text.append("Try 'korvelt --help' for more information.\n");
 }
 

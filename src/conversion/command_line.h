@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "conversion/run_settings.h"
 #include "display/text_console.h"
@@ -16,8 +17,9 @@ namespace korvelt {
 /// What the arguments ask for. The Linux options are whole arguments, taken out before the
 /// rest is joined into the command tail, so that none is ever read as part of a DOS option's
 /// value: "--help" or "-h" asks for the English help, "--version" for the version, "--check"
-/// and "--bid" change the run; any other argument that starts with "--" is a usage error.
-/// Arguments with one "-" are part of the tail ("/B -5").
+/// and "--bid" change the run; any other argument that starts with "--" is a usage error, and
+/// so is a long option's name with one dash ("-help", and "-V"). Other arguments with one "-"
+/// are part of the tail ("/B -5").
 struct ProgramRequest {
   enum class Kind { kRead, kHelp, kVersion, kUsageError };
   Kind kind = Kind::kRead;
@@ -25,15 +27,16 @@ struct ProgramRequest {
   std::string commandTail;
   bool check = false;
   bool bid = false;
-  /// The first unknown "--" argument, for kUsageError.
+  /// The first unknown argument, for kUsageError, and the long option it was meant to be.
   std::string unknownOption;
+  std::string meantOption;
 };
 ProgramRequest ParseArguments(int argc, const char* const* argv);
 
 /// The English help of --help and -h, in the Linux manner.
 extern const std::string_view kEnglishHelp;
-/// The two lines of a usage error, each ended by "\n".
-std::string UsageErrorText(std::string_view unknownOption);
+/// The two lines of a usage error, each ended by "\n"; the first names meantOption if given.
+std::string UsageErrorText(std::string_view unknownOption, std::string_view meantOption = {});
 
 /// Leading blanks dropped, the end at the first CR or NUL, ASCII letters upper case.
 std::string FormCommandText(std::string_view commandTail);
@@ -42,6 +45,12 @@ struct HelpRequested {};
 /// The settings the command text gives, or HelpRequested for "/H" or "/?" anywhere.
 /// Throws DosFailure("Type mismatch") when the count text of "/B" cannot be read.
 std::variant<RunSettings, HelpRequested> ReadRunSettings(std::string_view commandText);
+
+/// Warnings about words that the reading above takes otherwise than they look: a word starting
+/// with "/" one letter away from "/CALL" or "/LOCAL" ("/LOCL"), and "/B" with its count joined
+/// to it ("/B5"). Each names the word and what the run makes of it; the settings stay as read.
+std::vector<std::string> MisreadOptionWarnings(std::string_view commandText,
+                                               const RunSettings& settings);
 
 /// The ten help lines, code page 437 (0x82 is the é).
 extern const std::array<std::string_view, 10> kHelpLines;

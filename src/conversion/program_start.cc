@@ -40,8 +40,9 @@ int WithOutputChecked(int status, int writeError, Diagnostics& diagnostics) {
 int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, ScreenOutput& screen,
                        Diagnostics& diagnostics, const std::function<void()>& waitForKey) {
   std::variant<RunSettings, HelpRequested> settings;
+  const std::string commandText = FormCommandText(request.commandTail);
   try {
-    settings = ReadRunSettings(FormCommandText(request.commandTail));
+    settings = ReadRunSettings(commandText);
   } catch (const DosFailure& failure) {
     // The trap is not set yet while the command line is read.
     diagnostics.Write(FailureLine(failure, false));
@@ -53,6 +54,9 @@ int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, Scre
     return kHelpStatus;
   }
   RunSettings& runSettings = std::get<RunSettings>(settings);
+  for (const std::string& warning : MisreadOptionWarnings(commandText, runSettings)) {
+    diagnostics.Write("korvelt: warning: " + warning);
+  }
   runSettings.checkOnly = request.check;
   runSettings.withBid = request.bid;
   const DosDrive drive = DosDrive::FromEnvironment();
@@ -69,7 +73,8 @@ int ProgramStart(int argc, const char* const* argv) {
   Diagnostics diagnostics;
   switch (request.kind) {
     case ProgramRequest::Kind::kUsageError:
-      (void)WriteFullyBlocking(kStandardError, UsageErrorText(request.unknownOption));
+      (void)WriteFullyBlocking(kStandardError,
+                               UsageErrorText(request.unknownOption, request.meantOption));
       return kUsageErrorStatus;
     case ProgramRequest::Kind::kHelp:
       return WithOutputChecked(kHelpStatus, Print(kEnglishHelp), diagnostics);

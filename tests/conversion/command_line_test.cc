@@ -214,6 +214,66 @@ TEST(ParseArgumentsTest, LinuxOptionsAreTakenOutOfTheTail) {
             "korvelt: unknown option '--verbose'\nTry 'korvelt --help' for more information.\n");
 }
 
+TEST(ParseArgumentsTest, LongOptionsWithOneDashAreUsageErrorsNamingTheLongForm) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string unknown;  // empty: read as part of the tail
+    std::string meant;
+  } cases[] = {
+      {{"-help"}, "-help", "--help"},
+      {{"-version"}, "-version", "--version"},
+      {{"-V"}, "-V", "--version"},
+      {{"-check"}, "-check", "--check"},
+      {{"/CALL", "PA3GVR", "-bid"}, "-bid", "--bid"},
+      // The first mistake is the one named, whichever kind it is.
+      {{"--verbose", "-help"}, "--verbose", ""},
+      {{"-check", "--verbose"}, "-check", "--check"},
+      {{"-Help"}, "", ""},
+      {{"-v"}, "", ""},
+      {{"-"}, "", ""},
+      {{"-help=1"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    const ProgramRequest request = Parse(c.arguments);
+    EXPECT_EQ(request.unknownOption, c.unknown) << c.arguments.back();
+    EXPECT_EQ(request.meantOption, c.meant) << c.arguments.back();
+    EXPECT_EQ(request.kind, c.unknown.empty() ? ProgramRequest::Kind::kRead
+                                              : ProgramRequest::Kind::kUsageError)
+        << c.arguments.back();
+  }
+  EXPECT_EQ(UsageErrorText("-help", "--help"),
+            "korvelt: unknown option '-help' (did you mean --help?)\n"
+            "Try 'korvelt --help' for more information.\n");
+}
+
+TEST(MisreadOptionWarningsTest, NamesWordsTheReadingTakesOtherwiseThanTheyLook) {
+  struct Case {
+    std::string_view tail;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"/LOCL", {"'/LOCL' is not an option (did you mean /LOCAL?); the bulletins keep the route "
+                 "\" @ NLD\""}},
+      {"/locl /LOCAL", {"'/LOCL' is not an option (did you mean /LOCAL?)"}},
+      {"/CAL PA3GVR", {"'/CAL' is not an option (did you mean /CALL?)"}},
+      {"/KALL X /LOCALL /LOKAL", {"'/KALL' is not an option (did you mean /CALL?)",
+                                   "'/LOKAL' is not an option (did you mean /LOCAL?)"}},
+      {"/B5", {"'/B5': /B passes over the one character after it and reads the count from the "
+               "two after that, here \"\", so all bulletins go into one import file; write /B 5"}},
+      {"/B15 /LOCAL", {"'/B15': /B passes over the one character after it and reads the count "
+                       "from the two after that, here \"5 \", so 5 bulletins per import file; "
+                       "write /B 15"}},
+      {"/B1.5", {"'/B1.5': /B passes over the one character after it and reads the count from "
+                 "the two after that, here \".5\", so every import file stays empty; write /B 1"}},
+      {"/B 5 /B7", {"'/B7': only the first /B on the line is read, and this is not it"}},
+      // Read as the options they are, or nothing like one.
+      {"/CALL PA3GVR /B 05 /LOCAL /LOCALE /CALLS /BBS /BALL /LOC /C LOCL -B5 X/LOCL /B", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = FormCommandText(c.tail);
+    EXPECT_EQ(MisreadOptionWarnings(text, SettingsOf(c.tail)), c.warnings) << "tail: " << c.tail;
+  }
+}
+
 TEST(HelpTextTest, LinesHaveTheirLengthsAndAlignedEquals) {
   const std::size_t lengths[] = {26, 0, 27, 62, 77, 49, 55, 60, 76, 63};
   for (std::size_t i = 0; i < kHelpLines.size(); ++i) {

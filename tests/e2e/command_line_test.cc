@@ -59,6 +59,48 @@ TEST(CommandLineEndToEndTest, HelpTouchesNothing) {
   }
 }
 
+TEST(CommandLineEndToEndTest, LongOptionsWithOneDashConvertNothing) {
+  for (const char* argument : {"-help", "-version", "-V", "-check", "-bid"}) {
+    testing::TempDrive drive;
+    WriteFile(drive / "TEMP/IMPORT", Bulletin("One", {"a"}));
+    WriteFile(drive / "TEMP/IMPORT01.FBB", "kept");
+    const auto result = testing::RunProgram({drive.root(), {}, {"/CALL", "PA3GVR", argument}, {}});
+    EXPECT_EQ(result.status, 2) << argument;
+    EXPECT_EQ(result.output, "") << argument;
+    const std::string meant =
+        argument == std::string("-V") ? "--version" : std::string("-") + argument;
+    EXPECT_EQ(result.errors, std::string("korvelt: unknown option '") + argument +
+                                 "' (did you mean " + meant +
+                                 "?)\nTry 'korvelt --help' for more information.\n");
+    EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"), "kept") << argument;
+  }
+}
+
+TEST(CommandLineEndToEndTest, MisreadDosOptionsAreWarnedAndReadAsBefore) {
+  const std::string record = "One\r\na\r\n/EX\r\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string importFile;
+    std::string warning;
+  } cases[] = {
+      {{"/LOCL", "/CALL", "PA3GVR"}, "SB dignet  @ NLD < PA3GVR\r\n" + record,
+       "korvelt: warning: '/LOCL' is not an option (did you mean /LOCAL?); the bulletins keep "
+       "the route \" @ NLD\"\n"},
+      {{"/B5", "/CALL", "PA3GVR"}, "SB dignet  @ NLD < PA3GVR\r\n" + record,
+       "korvelt: warning: '/B5': /B passes over the one character after it and reads the count "
+       "from the two after that, here \" /\", so all bulletins go into one import file; write "
+       "/B 5\n"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDrive drive;
+    WriteFile(drive / "TEMP/IMPORT", Bulletin("One", {"a"}));
+    const auto result = testing::RunProgram({drive.root(), {}, c.arguments, {}});
+    EXPECT_EQ(result.status, 0) << c.arguments[0];
+    EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"), c.importFile) << c.arguments[0];
+    EXPECT_EQ(result.errors, c.warning) << c.arguments[0];
+  }
+}
+
 TEST(CommandLineEndToEndTest, VersionAndTypeMismatch) {
   testing::TempDrive drive;
   const auto version = testing::RunProgram({drive.root(), {}, {"--version"}, {}});
