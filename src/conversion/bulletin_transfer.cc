@@ -36,6 +36,8 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin() {
   if (found == Search::kMarker) {
     const auto subject = ReadHead();
     if (!subject) return Outcome::kExportEnded;
+    ++recordsBegun_;
+    ++bulletinsBegun_;
     WriteHead(*subject);
     // Once the SB line is out, the end of the data completes the record instead of cutting it.
     const bool ended = !TransferBody();
@@ -43,10 +45,22 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin() {
     Tick();
     if (ended) return Outcome::kExportEnded;
   } else {
+    ++recordsBegun_;
     WriteEnd();
     Tick();
   }
   return Outcome::kRecordWritten;
+}
+
+void BulletinTransfer::StopWriting() {
+  if (echo_) {
+    console_.Settle();
+    exportReader_.SetBeforeOverwrite(nullptr);
+  }
+  echo_ = false;
+  writes_ = false;
+  watcher_ = &noWatcher_;
+  withBid_ = false;
 }
 
 BulletinTransfer::Search BulletinTransfer::FindMarker() {

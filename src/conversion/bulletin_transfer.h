@@ -4,6 +4,7 @@
 // marker line. Every line written goes to the import file and then to the echo window.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,14 @@ class BulletinTransfer {
   Outcome TransferBulletin();
 
   const std::string& syncLine() const { return syncLine_; }
+
+  /// From now on the export is only read by the same rules: nothing is written, echoed or
+  /// watched, and the counts below go on, so that what was left can be counted.
+  void StopWriting();
+  /// The records begun so far: bulletins, and lone "/EX" records.
+  std::uint64_t recordsBegun() const { return recordsBegun_; }
+  /// The bulletins begun so far (their SB lines).
+  std::uint64_t bulletinsBegun() const { return bulletinsBegun_; }
 
  private:
   enum class Search { kMarker, kOtherLine, kEnded };
@@ -109,6 +118,8 @@ class BulletinTransfer {
   std::string syncLine_ = "       ";
   static constexpr std::size_t kSbLinesRoom = 4096;
   std::string sbLinesWithBid_;
+  std::uint64_t recordsBegun_ = 0;
+  std::uint64_t bulletinsBegun_ = 0;
 };
 
 }  // namespace korvelt

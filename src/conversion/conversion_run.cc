@@ -152,7 +152,12 @@ void ConversionRun::Start() {
 bool ConversionRun::BatchPass() {
   const std::string fileNumberText = FileNumberText(fileNumber_);
   ShowFileName(console_, fileNumberText);
-  importFile_ = drive_.OpenForWriting(ImportFilePath(fileNumberText), exportIdentity_);
+  try {
+    importFile_ = drive_.OpenForWriting(ImportFilePath(fileNumberText), exportIdentity_);
+  } catch (const DosFailure& failure) {
+    if (fileNumber_ <= kLastImportFile) throw;
+    throw BatchLimitFailure(failure);
+  }
   transfer_->SetImportFile(&importFile_);
   const float limit = settings_.bulletinsPerFile;
   for (float counter = 1; counter <= limit; counter += 1) {
@@ -167,6 +172,34 @@ bool ConversionRun::BatchPass() {
   transfer_->SetImportFile(nullptr);
   importFile_.Close();
   return true;
+}
+
+DosFailure ConversionRun::BatchLimitFailure(const DosFailure& failure) {
+  const std::uint64_t bulletinsDone = transfer_->bulletinsBegun();
+  try {
+    transfer_->StopWriting();
+    while (transfer_->TransferBulletin() == BulletinTransfer::Outcome::kRecordWritten) {
+      if (export_->Exhausted()) break;
+    }
+  } catch (const DosFailure&) {
+    return failure;  // what is left cannot be counted
+  }
+  const std::uint64_t records = transfer_->recordsBegun();
+  const std::uint64_t left = transfer_->bulletinsBegun() - bulletinsDone;
+  std::string reason = "there can be no more than " + std::to_string(kLastImportFile) +
+                       " import files; " + std::to_string(left) +
+                       (left == 1 ? " bulletin was" : " bulletins were") + " not converted; ";
+  const std::uint64_t perFile = (records + kLastImportFile - 1) / kLastImportFile;
+  if (perFile <= kLastImportFile) {
+    const std::uint64_t files = (records + perFile - 1) / perFile;
+    reason += "/B " + FileNumberText(static_cast<int>(perFile)) + " fits all " +
+              std::to_string(records) + " into " + std::to_string(files) +
+              (files == 1 ? " file" : " files");
+  } else {
+    reason += "no /B fits all " + std::to_string(records) + "; without /B they go into one file";
+  }
+  return DosFailure(failure.text(), failure.action(), failure.path(),
+                    HostCause{failure.hostPath(), 0, std::move(reason)});
 }
 
 bool ConversionRun::SingleFilePass() {
@@ -223,7 +256,12 @@ int ConversionRun::ReportFatal(const DosFailure& failure) {
   // Whatever ended the run is still named, and so is a file whose last lines were lost.
   if (runFailure_) NameFailure(*runFailure_);
   if (step_ == Step::kClosingFiles) NameFailure(failure);
-  diagnostics_.Write(FailureLine(failure, drive_.rootIsDefault()));
+  // Without an export no import file was made: that the listing found none is no news.
+  const bool exportMissing = runFailure_ && runFailure_->action() == "opening" &&
+                             runFailure_->path() == DosDrive::DisplayPath(kExportPath);
+  if (!(exportMissing && step_ == Step::kListing)) {
+    diagnostics_.Write(FailureLine(failure, drive_.rootIsDefault()));
+  }
   const FailureSite site =
       step_ == Step::kListing ? FailureSite::kListing : FailureSite::kClosingFiles;
   const int status =

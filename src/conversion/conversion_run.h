@@ -27,6 +27,8 @@ namespace korvelt {
 inline constexpr int kNormalEndStatus = 0;
 inline constexpr int kFailedRunStatus = 1;
 inline constexpr int kCheckWarnedStatus = 3;
+/// Import file 100 would need a name of nine characters.
+inline constexpr int kLastImportFile = 99;
 
 /// "01" for 1, "09" for 9, "10" for 10, "100" for 100.
 std::string FileNumberText(int fileNumber);
@@ -57,6 +59,9 @@ class ConversionRun {
   BulletinTransfer::Outcome Transfer();
   /// Gives false when the export's data ended during the pass.
   bool BatchPass();
+  /// The failure to open the import file past the last, told with what was left of the
+  /// export and the smallest count of /B that fits it all; counting reads the export to its end.
+  DosFailure BatchLimitFailure(const DosFailure& failure);
   bool SingleFilePass();
   /// The closing sequence up to the listing; gives the failure that stopped it, if one did.
   std::optional<DosFailure> FinishRun();

@@ -176,16 +176,15 @@ TEST_F(ConversionTest, FailuresAreNamedOnTheClosingScreen) {
        [](const auto& d) { WriteFile(d / "TEMP/IMPORT05.FBB", "old"); },
        {}, 1, {"C:\\", "IMPORT05.FBB", " N Bytes free", "File not found opening \\TEMP\\IMPORT", ""}, "",
        "korvelt: D/TEMP/import: No such file or directory (File not found opening \\TEMP\\IMPORT)\n"},
-      // The same failure ends the run whatever an earlier run left: the status stays 1.
+      // The same failure ends the run whatever an earlier run left: the status stays 1, and the
+      // one line on standard error is the export's.
       {"the export missing, nothing to list",
        [](const auto& d) { std::filesystem::create_directories(d / "TEMP"); },
        {}, 1, {"C:\\", "File not found opening \\TEMP\\IMPORT", ""}, report,
-       "korvelt: D/TEMP/import: No such file or directory (File not found opening \\TEMP\\IMPORT)\n"
-       "korvelt: D/TEMP: no file or directory matches *.FBB (File not found searching \\TEMP\\*.FBB)\n"},
+       "korvelt: D/TEMP/import: No such file or directory (File not found opening \\TEMP\\IMPORT)\n"},
       {"\\temp missing", [](const auto&) {}, {}, 1,
        {"C:\\", "Path not found opening \\TEMP\\IMPORT", ""}, report,
-       "korvelt: D/temp: No such file or directory (Path not found opening \\TEMP\\IMPORT)\n"
-       "korvelt: D/temp: No such file or directory (File not found searching \\TEMP\\*.FBB)\n"},
+       "korvelt: D/temp: No such file or directory (Path not found opening \\TEMP\\IMPORT)\n"},
       {"a negative count: no import file open",
        [](const auto& d) {
          WriteFile(d / "TEMP/IMPORT", Bulletin("One", {"a"}));

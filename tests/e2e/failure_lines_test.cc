@@ -67,6 +67,33 @@ TEST(FailureLinesTest, ALineTooLongIsNamedWithItsLikelyCause) {
   }
 }
 
+TEST(FailureLinesTest, TheBatchLimitTellsWhatWasLeftAndTheCountThatFitsIt) {
+  const struct {
+    int bulletins;
+    const char* count;
+    std::string left;
+  } cases[] = {
+      {101, "/B 1", "2 bulletins were not converted; /B 02 fits all 101 into 51 files"},
+      // Empty batches read nothing: every bulletin is left.
+      {1, "/B .5", "1 bulletin was not converted; /B 01 fits all 1 into 1 file"},
+      {99 * 99 + 1, "/B .5",
+       "9802 bulletins were not converted; no /B fits all 9802; without /B they go into one file"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDrive drive;
+    std::string exportBytes;
+    for (int i = 1; i <= c.bulletins; ++i) exportBytes += Bulletin("T", {"a"});
+    WriteFile(drive / "TEMP/IMPORT", exportBytes);
+    const auto result = testing::RunProgram({drive.root(), {}, {"/CALL PA3GVR", c.count}, {}});
+    EXPECT_EQ(result.status, 1) << c.count;
+    EXPECT_EQ(result.errors, "korvelt: " + (drive / "TEMP/import100.fbb").string() +
+                                 ": there can be no more than 99 import files; " + c.left +
+                                 " (Bad file name opening \\TEMP\\IMPORT100.FBB)\n")
+        << c.count;
+    EXPECT_TRUE(std::filesystem::exists(drive / "TEMP/IMPORT99.FBB")) << c.count;
+  }
+}
+
 TEST(FailureLinesTest, TheDefaultDriveIsNamed) {
   // With KORVELT_DRIVE unset the drive is the host's root, where \TEMP is seldom found.
   if (std::filesystem::exists("/temp") || std::filesystem::exists("/TEMP")) {
@@ -79,8 +106,6 @@ TEST(FailureLinesTest, TheDefaultDriveIsNamed) {
       result.errors,
       testing::kNoCallWarning +
           "korvelt: /temp: No such file or directory (Path not found opening \\TEMP\\IMPORT) "
-          "(KORVELT_DRIVE is not set: the drive is /)\n"
-          "korvelt: /temp: No such file or directory (File not found searching \\TEMP\\*.FBB) "
           "(KORVELT_DRIVE is not set: the drive is /)\n");
 }
 
