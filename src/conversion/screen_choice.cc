@@ -5,10 +5,12 @@
 #include <string_view>
 
 #include "display/clock.h"
+#include "display/console_screen.h"
 #include "display/glyph_table.h"
 #include "display/plain_screen.h"
 #include "display/terminal_link.h"
 #include "display/terminal_screen.h"
+#include "platform/cell_console.h"
 #include "platform/character_set.h"
 #include "platform/signals.h"
 #include "platform/terminal_output.h"
@@ -52,6 +54,14 @@ OutputFacts FactsOf(int fd) {
   return facts;
 }
 
+OutputFacts FactsOf(CellConsole& cellConsole) {
+  const ConsoleWindow window = cellConsole.Window();
+  OutputFacts facts;
+  facts.cellConsole = true;
+  facts.size = {window.rows, window.columns};
+  return facts;
+}
+
 GlyphTable GlyphsFor(const std::string& characterSet) {
   CharacterSetConverter converter(characterSet);
   return GlyphTable::Converted(
@@ -67,26 +77,36 @@ std::unique_ptr<ScreenOutput> PlainOutput(const TextConsole& console, int fd) {
 
 ScreenDecision DecideScreen(const OutputFacts& facts) {
   const std::string plain = "; writing plain output\n";
-  if (!facts.terminal || facts.type == "dumb") return {};
-  if (!facts.type || facts.type->empty()) return {.why = "korvelt: TERM is not set" + plain};
-  if (!facts.typeKnown) {
-    return {.why = "korvelt: terminal type " + *facts.type + " is not known" + plain};
+  if (!facts.cellConsole) {
+    if (!facts.terminal || facts.type == "dumb") return {};
+    if (!facts.type || facts.type->empty()) return {.why = "korvelt: TERM is not set" + plain};
+    if (!facts.typeKnown) {
+      return {.why = "korvelt: terminal type " + *facts.type + " is not known" + plain};
+    }
   }
   if (facts.size.columns < kMinimumTerminalColumns || facts.size.rows < kMinimumTerminalRows) {
-    return {.why = "korvelt: terminal is " + std::to_string(facts.size.columns) + "x" +
+    const std::string what = facts.cellConsole ? "console window" : "terminal";
+    return {.why = "korvelt: " + what + " is " + std::to_string(facts.size.columns) + "x" +
                    std::to_string(facts.size.rows) + ", needs at least " +
                    std::to_string(kMinimumTerminalColumns) + "x" +
                    std::to_string(kMinimumTerminalRows) + plain};
   }
+  // A console of cells takes the glyphs as Unicode.
+  if (facts.cellConsole) return {.live = true};
   return {.live = true, .utf8 = IsUtf8(facts.characterSet)};
 }
 
 std::unique_ptr<ScreenOutput> ChooseScreenOutput(const TextConsole& console, int outFd, int errFd) {
-  const OutputFacts facts = FactsOf(outFd);
+  std::unique_ptr<CellConsole> cellConsole = OpenCellConsole(outFd);
+  const OutputFacts facts = cellConsole ? FactsOf(*cellConsole) : FactsOf(outFd);
   const ScreenDecision decision = DecideScreen(facts);
   if (!decision.live) {
     if (!decision.why.empty()) WriteFullyBlocking(errFd, decision.why);
     return PlainOutput(console, outFd);
+  }
+  if (cellConsole) {
+    return std::make_unique<ConsoleScreen>(console, std::move(cellConsole),
+                                           std::make_unique<SteadyClock>());
   }
   return std::make_unique<TerminalScreen>(
       console, std::make_unique<PlatformLink>(outFd), std::make_unique<SteadyClock>(),

@@ -1,8 +1,9 @@
 // Where the console's picture goes: standard output that is a terminal of a known type and at
-// least 80 columns and 24 rows shows it live, in the locale's character set; a file, a pipe,
-// TERM=dumb, a terminal type that the terminfo database does not know, or a smaller terminal
-// gets the plain output (UTF-8). Here the display's terminal screen meets the platform's
-// terminal calls and signal flags.
+// least 80 columns and 24 rows shows it live, in the locale's character set, and so does a
+// console written cell by cell whose window is that large, whatever TERM says; a file, a pipe,
+// TERM=dumb, a terminal type that the terminfo database does not know, or a smaller terminal or
+// window gets the plain output (UTF-8). Here the display's screens meet the platform's
+// terminal and console calls and signal flags.
 #pragma once
 
 #include <memory>
@@ -26,6 +27,7 @@ struct OutputFacts {
   std::optional<std::string> type;  // TERM, nothing when it is not set
   bool typeKnown = false;           // the terminfo database has the type
   std::string characterSet;         // the locale's
+  bool cellConsole = false;         // a console written cell by cell; size is its window's
 };
 
 struct ScreenDecision {

@@ -108,4 +108,15 @@ void CellBuffer::StartRing(int top, int bottom) {
   ringShift_ = 0;
 }
 
+int LastRowShowingSomething(const CellBuffer& cells, int rows, int columns) {
+  for (int row = rows; row >= 1; --row) {
+    const RowCells rowCells = cells.Row(row);
+    for (int column = 1; column <= columns; ++column) {
+      const Cell cell = rowCells[column - 1];
+      if ((cell.byte != ' ' && cell.byte != 0x00) || BackgroundOf(cell.colour) != 0) return row;
+    }
+  }
+  return 0;
+}
+
 }  // namespace korvelt

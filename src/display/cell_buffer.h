@@ -123,4 +123,8 @@ class CellBuffer {
   int ringShift_ = 0;
 };
 
+/// The last of rows 1..rows that shows something in columns 1..columns: a glyph other than the
+/// blank, or a background other than black. 0 when none does.
+int LastRowShowingSomething(const CellBuffer& cells, int rows, int columns);
+
 }  // namespace korvelt

@@ -42,7 +42,28 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
     "\xc2\xb0", "\xe2\x88\x99", "\xc2\xb7", "\xe2\x88\x9a", "\xe2\x81\xbf", "\xc2\xb2", "\xe2\x96\xa0", "\xc2\xa0",
 };
 
+constexpr char16_t DecodeUtf8(std::string_view glyph) {
+  const auto byte = [&glyph](std::size_t at) { return static_cast<std::uint8_t>(glyph[at]); };
+  switch (glyph.size()) {
+    case 1:
+      return byte(0);
+    case 2:
+      return static_cast<char16_t>((byte(0) & 0x1F) << 6 | (byte(1) & 0x3F));
+    default:
+      return static_cast<char16_t>((byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 |
+                                   (byte(2) & 0x3F));
+  }
+}
+
+constexpr std::array<char16_t, 256> kUtf16Glyphs = [] {
+  std::array<char16_t, 256> table{};
+  for (std::size_t byte = 0; byte < table.size(); ++byte) table[byte] = DecodeUtf8(kGlyphs[byte]);
+  return table;
+}();
+
 }  // namespace
+
+char16_t Cp437Utf16(std::uint8_t byte) { return kUtf16Glyphs[byte]; }
 
 std::string_view Cp437Glyph(std::uint8_t byte) { return kGlyphs[byte]; }
 

@@ -3,9 +3,16 @@
 // before anything that may wait, and ShowFinalScreen once the closing screen is complete.
 #pragma once
 
+#include <cstdint>
+
 #include "display/text_console.h"
 
 namespace korvelt {
+
+/// A live screen is drawn at most once in this interval, about 30 times a second.
+inline constexpr std::uint64_t kFrameIntervalMilliseconds = 33;
+/// Tick looks at the clock only on every this many calls.
+inline constexpr int kTicksPerClockRead = 256;
 
 class ScreenOutput : public ConsoleListener {
  public:

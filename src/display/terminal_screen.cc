@@ -13,10 +13,6 @@ constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kResetColours = "\x1b[0m";
 
-bool ShowsSomething(const Cell& cell) {
-  return (cell.byte != ' ' && cell.byte != 0x00) || BackgroundOf(cell.colour) != 0;
-}
-
 }  // namespace
 
 TerminalScreen::TerminalScreen(const TextConsole& console, std::unique_ptr<TerminalLink> link,
@@ -150,16 +146,8 @@ std::string TerminalScreen::LeavingSequence() const {
 }
 
 void TerminalScreen::PlaceCursorBelowScreen() {
-  int lastRow = 0;
-  for (int row = 1; row <= renderer_.shownRows(); ++row) {
-    const auto cells = console_.cells().Row(row);
-    for (int column = 1; column <= renderer_.shownColumns(); ++column) {
-      if (ShowsSomething(cells[column - 1])) {
-        lastRow = row;
-        break;
-      }
-    }
-  }
+  const int lastRow =
+      LastRowShowingSomething(console_.cells(), renderer_.shownRows(), renderer_.shownColumns());
   if (lastRow < area_.rows) {
     pending_ += "\x1b[" + std::to_string(lastRow + 1) + ";1H";
     return;

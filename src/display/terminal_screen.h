@@ -25,9 +25,8 @@ namespace korvelt {
 
 class TerminalScreen final : public ScreenOutput {
  public:
-  static constexpr std::uint64_t kFrameIntervalMilliseconds = 33;
-  /// Tick looks at the clock only on every this many calls.
-  static constexpr int kTicksPerClockRead = 256;
+  static constexpr std::uint64_t kFrameIntervalMilliseconds = korvelt::kFrameIntervalMilliseconds;
+  static constexpr int kTicksPerClockRead = korvelt::kTicksPerClockRead;
 
   /// Writes nothing yet; every byte goes out as its glyph in the table. The console must
   /// outlive the screen.

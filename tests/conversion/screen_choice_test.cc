@@ -88,6 +88,11 @@ TEST(ScreenChoiceTest, KnownTerminalsShowTheScreenInTheLocalesCharacterSet) {
        "korvelt: terminal type teletype-9 is not known" + plain},
       {{true, {23, 80}, "xterm", true, "UTF-8"}, false, true,
        "korvelt: terminal is 80x23, needs at least 80x24" + plain},
+      // A console written cell by cell needs no TERM, only a window that is large enough.
+      {{false, big, std::nullopt, false, "", true}, true, true, ""},
+      {{false, {30, 120}, "dumb", false, "", true}, true, true, ""},
+      {{false, {20, 70}, std::nullopt, false, "", true}, false, true,
+       "korvelt: console window is 70x20, needs at least 80x24" + plain},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.facts.type.value_or("(unset)") + " " + c.facts.characterSet);
