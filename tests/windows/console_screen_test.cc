@@ -3,7 +3,8 @@
 // a console with the program beside it (under wine: in a pseudo-terminal, see
 // console_screen_test.sh); its own report goes to the file that KORVELT_TEST_LOG names, so that
 // the console shows nothing but the program's output. KORVELT_EXE and KORVELT_SAMPLE name the
-// program and the sample export.
+// program and the sample export. A Ctrl-C is asked for by a file "ctrl-c.wanted" in the
+// directory KORVELT_CTRL_C_DIR names; "ctrl-c.typed" appears there once it was typed.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,8 +20,10 @@
 
 #include "display/cell_buffer.h"
 #include "display/cp437.h"
+#include "display/display_operations.h"
 #include "display/golden.h"
 #include "display/plain_screen.h"
+#include "display/text_console.h"
 #include "support/screen_text.h"
 
 namespace korvelt {
@@ -107,8 +110,9 @@ CellBuffer ScreenCells(const ConsoleState& state, std::string& strangers) {
   return cells;
 }
 
-// Runs the program in this console with the export on a drive of its own; gives its exit code.
-DWORD RunInConsole(const TestDrive& drive, const std::wstring& arguments, HANDLE console) {
+// The program started in this console with the export on a drive of its own.
+PROCESS_INFORMATION StartInConsole(const TestDrive& drive, const std::wstring& arguments,
+                                   HANDLE console) {
   SetEnvironmentVariableW(L"KORVELT_DRIVE", drive.root().wstring().c_str());
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE input =
@@ -125,17 +129,61 @@ DWORD RunInConsole(const TestDrive& drive, const std::wstring& arguments, HANDLE
   startup.hStdError = errors;
   std::wstring commandLine = L"\"" + Environment(L"KORVELT_EXE") + L"\" " + arguments;
   PROCESS_INFORMATION process{};
-  DWORD status = 0xFFFFFFFF;
-  if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     drive.root().wstring().c_str(), &startup, &process)) {
-    WaitForSingleObject(process.hProcess, 60000);
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
+  EXPECT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             drive.root().wstring().c_str(), &startup, &process));
   CloseHandle(input);
   CloseHandle(errors);
+  return process;
+}
+
+// Waits for the program's end; gives its exit code.
+DWORD ExitCodeOf(PROCESS_INFORMATION& process) {
+  DWORD status = 0xFFFFFFFF;
+  if (process.hProcess == nullptr) return status;
+  WaitForSingleObject(process.hProcess, 60000);
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
   return status;
+}
+
+DWORD RunInConsole(const TestDrive& drive, const std::wstring& arguments, HANDLE console) {
+  PROCESS_INFORMATION process = StartInConsole(drive, arguments, console);
+  return ExitCodeOf(process);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The plain form of one row of the screen's cells.
+std::string RowOf(const CellBuffer& cells, int row) {
+  return testing::Rows(RenderPlainScreen(cells))[row - 1];
+}
+
+// The lines of an import file, each ended by CR LF.
+std::vector<std::string> ImportLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+
+// The test lives on through the Ctrl-C that is meant for the program.
+BOOL WINAPI KeepRunning(DWORD) { return TRUE; }
+
+// Asks whoever runs the test to type Ctrl-C in the console; false when nobody did.
+bool TypeCtrlC() {
+  const fs::path requests = Environment(L"KORVELT_CTRL_C_DIR");
+  if (requests.empty()) return false;
+  std::ofstream(requests / "ctrl-c.wanted").close();
+  for (int waited = 0; waited < 300; ++waited) {
+    if (fs::exists(requests / "ctrl-c.typed")) return true;
+    Sleep(100);
+  }
+  return false;
 }
 
 std::string StatusRow(const std::string& fileName) {
@@ -153,7 +201,7 @@ TEST(ConsoleScreenTest, SampleExportEndsWithItsClosingScreenInTheWindowsTopLeftC
       {L"", StatusRow("IMPORT01.FBB"), {"C:\\", "IMPORT01.FBB", " N Bytes free"}},
       {L"/B 05",
        StatusRow("IMPORT03.FBB"),
-       {"C:\\", "IMPORT01.FBB", "IMPORT02.FBB", "IMPORT03.FBB", " N Bytes free"}},
+       {"C:\\", "IMPORT01.FBB      IMPORT02.FBB      IMPORT03.FBB", " N Bytes free"}},
   };
   HANDLE console = OpenConsoleOutput();
   ASSERT_NE(console, INVALID_HANDLE_VALUE) << "no console";
@@ -196,6 +244,75 @@ TEST(ConsoleScreenTest, SampleExportEndsWithItsClosingScreenInTheWindowsTopLeftC
     EXPECT_EQ(after.info.dwCursorPosition.Y - after.info.srWindow.Top, 24);
     EXPECT_EQ(after.info.wAttributes, before.info.wAttributes);
   }
+  CloseHandle(console);
+}
+
+TEST(ConsoleScreenTest, CtrlCTypedMidRunEndsItAtALineEndWithTheConsoleGivenBack) {
+  if (Environment(L"KORVELT_CTRL_C_DIR").empty()) GTEST_SKIP() << "nobody to type Ctrl-C";
+  ASSERT_TRUE(SetConsoleCtrlHandler(KeepRunning, TRUE));
+  HANDLE console = OpenConsoleOutput();
+  ASSERT_NE(console, INVALID_HANDLE_VALUE) << "no console";
+  const ConsoleState before = ReadConsole(console);
+  // An export of 64 MiB, so that the run is still going when the Ctrl-C comes.
+  TestDrive drive;
+  const std::string sample = ReadFile(Environment(L"KORVELT_SAMPLE"));
+  ASSERT_FALSE(sample.empty());
+  std::string block;
+  while (block.size() < (1u << 20)) block += sample;
+  {
+    std::ofstream exportFile(drive.root() / "TEMP" / "IMPORT", std::ios::binary);
+    for (int i = 0; i < 64; ++i) exportFile << block;
+  }
+  const fs::path importFile = drive.root() / "TEMP" / "IMPORT01.FBB";
+
+  PROCESS_INFORMATION process = StartInConsole(drive, L"", console);
+  ASSERT_NE(process.hProcess, nullptr);
+  // Held still once it has written something, until the Ctrl-C has come, so that the run
+  // cannot end before it.
+  std::error_code error;
+  for (int waited = 0; waited < 30000 && !(fs::file_size(importFile, error) > 0 && !error);
+       ++waited) {
+    Sleep(1);
+  }
+  ASSERT_NE(SuspendThread(process.hThread), static_cast<DWORD>(-1));
+  const bool typed = TypeCtrlC();
+  Sleep(500);
+  ResumeThread(process.hThread);
+  ASSERT_TRUE(typed) << "the Ctrl-C was not typed";
+
+  EXPECT_EQ(ExitCodeOf(process), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  const std::string written = ReadFile(importFile);
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written.substr(written.size() - 2), "\r\n") << "the import file ends at a line end";
+
+  // The screen stays as it was, the cursor and colours are given back below it.
+  const ConsoleState after = ReadConsole(console);
+  std::string strangers;
+  const CellBuffer cells = ScreenCells(after, strangers);
+  EXPECT_EQ(strangers, "");
+  EXPECT_EQ(RowOf(cells, 4), golden::Rule());
+  EXPECT_EQ(RowOf(cells, 21), golden::Rule());
+  EXPECT_EQ(RowOf(cells, 22), golden::kDefaultStation);
+  EXPECT_EQ(RowOf(cells, 24), golden::kTitle);
+  EXPECT_EQ(RowOf(cells, 3).substr(68), "IMPORT01.FBB");
+  EXPECT_NE(RowOf(cells, 5), "C:\\") << "the run was cut short before its closing listing";
+  // The echo window shows the last lines of the import file, as the console model shows them.
+  TextConsole model;
+  DrawFrame(model, "NOCALL", " @ NLD");
+  ShowFileName(model, "01");
+  ShowBulletinNumber(model, 1);
+  const std::vector<std::string> lines = ImportLines(written);
+  for (std::size_t at = lines.size() > 40 ? lines.size() - 40 : 0; at < lines.size(); ++at) {
+    EchoLine(model, lines[at]);
+  }
+  for (int row = 5; row <= 20; ++row) {
+    EXPECT_EQ(RowOf(cells, row), RowOf(model.cells(), row)) << "row " << row;
+    EXPECT_EQ(golden::ColourRuns(cells, row), "7:80") << "row " << row;
+  }
+  EXPECT_TRUE(after.cursor.bVisible);
+  EXPECT_EQ(after.info.dwCursorPosition.X - after.info.srWindow.Left, 0);
+  EXPECT_EQ(after.info.dwCursorPosition.Y - after.info.srWindow.Top, 24);
+  EXPECT_EQ(after.info.wAttributes, before.info.wAttributes);
   CloseHandle(console);
 }
 

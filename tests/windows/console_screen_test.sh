@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the console screen test (console_screen_test.cc, built for Windows) under wine, whose
 # console needs a pseudo-terminal: in a tmux pane of 80x25 and in one of 100x30, in a wine
-# prefix of its own with its own wine server.
+# prefix of its own with its own wine server. It types the Ctrl-C that the test asks for.
 # Usage: console_screen_test.sh TEST_EXE KORVELT_EXE SAMPLE_EXPORT [GTEST_ARGUMENTS...]
 set -eu
 test_exe=$1 korvelt_exe=$2 sample=$3
@@ -28,11 +28,20 @@ export_file=$(winepath -w "$sample")
 status=0
 for size in 80x25 100x30; do
   log="$work/log.$size"
+  requests="$work/ctrl-c.$size"
+  mkdir "$requests"
   tmux -S "$socket" new-session -d -x "${size%x*}" -y "${size#*x}" \
     "env KORVELT_EXE='$exe' KORVELT_SAMPLE='$export_file' KORVELT_TEST_LOG='$(winepath -w "$log")' \
-       wine '$test_exe' $*; echo \$? >'$work/status.part'; mv '$work/status.part' '$work/status.$size'"
+       KORVELT_CTRL_C_DIR='$(winepath -w "$requests")' wine '$test_exe' $*; \
+     echo \$? >'$work/status.part'; mv '$work/status.part' '$work/status.$size'"
+  # The test asks for a Ctrl-C typed at the console as a user would.
   waited=0
   while [ ! -e "$work/status.$size" ] && [ $waited -lt 1200 ]; do
+    if [ -e "$requests/ctrl-c.wanted" ]; then
+      rm "$requests/ctrl-c.wanted"
+      tmux -S "$socket" send-keys C-c
+      touch "$requests/ctrl-c.typed"
+    fi
     sleep 0.1
     waited=$((waited + 1))
   done
