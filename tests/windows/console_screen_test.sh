@@ -11,7 +11,7 @@ for tool in wine wineserver winepath tmux; do
 done
 work=$(mktemp -d)
 socket="$work/tmux"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
   tmux -S "$socket" kill-server 2>/dev/null || true
   wineserver -k 2>/dev/null || true
@@ -21,7 +21,7 @@ trap cleanup EXIT
 mkdir "$WINEPREFIX"
 # Without a server of its own started first, wine's processes wait for one another's.
 wineserver -p </dev/null >/dev/null 2>&1
-wineboot </dev/null >/dev/null 2>&1
+wineboot -i </dev/null >/dev/null 2>&1
 exe=$(winepath -w "$korvelt_exe")
 export_file=$(winepath -w "$sample")
 
