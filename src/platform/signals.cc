@@ -1,5 +1,8 @@
 // SIGPIPE is ignored: a standard output whose reader went away gives EPIPE to the write, and
 // the conversion goes on to close its files instead of dying in the middle of a record.
+// SIGXFSZ is ignored as well, for the whole process and before any file is written: a write
+// past the file-size limit then fails with EFBIG, a full disk like any other, on whichever
+// thread it comes.
 // The handlers of SIGTSTP and SIGQUIT run where the program happens to be, so they touch
 // nothing but a terminal's descriptor and bytes that were made ready for them beforehand.
 #include "platform/signals.h"
@@ -167,6 +170,7 @@ void InstallSignalHandlers() {
   SetAction(SIGCONT, OnContinue);
   SetAction(SIGWINCH, OnResize);
   SetAction(SIGPIPE, SIG_IGN);
+  SetAction(SIGXFSZ, SIG_IGN);
 }
 
 int PendingSignal() { return pendingSignal; }

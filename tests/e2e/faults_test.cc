@@ -113,12 +113,17 @@ TEST(FaultsTest, DiskFullKeepsWhatWasWritten) {
     rlim_t limit;
     int status;
     std::vector<std::string> named;  // rows the closing screen must show
+    bool oneCpu = false;             // every buffer written by the conversion itself
   };
   const std::string big = LargeExport(400, 60);     // about 1.5 MiB of records
   const std::string small = LargeExport(10, 10);    // buffered whole until the file is closed
   const std::string tooLong = small + std::string(40000, 'y') + "\r\n";
+  // The size limit, as `ulimit -f` sets it, is a full disk wherever it falls: a file that
+  // crosses it is not the end of the process.
   const Case cases[] = {
       {"in the middle of the run", big, 1300000, 1, {"Disk full writing \\TEMP\\IMPORT01.FBB"}},
+      {"inside the first megabyte", big, 500 * 1024, 1, {"Disk full writing \\TEMP\\IMPORT01.FBB"}},
+      {"on one CPU", big, 1300000, 1, {"Disk full writing \\TEMP\\IMPORT01.FBB"}, true},
       {"while the file is closed at the normal end", small, 2000, 1,
        {"Disk full writing \\TEMP\\IMPORT01.FBB"}},
       {"while the file is closed after another failure", tooLong, 2000, 1,
@@ -128,7 +133,13 @@ TEST(FaultsTest, DiskFullKeepsWhatWasWritten) {
   for (const Case& c : cases) {
     testing::TempDrive drive;
     WriteFile(drive / "TEMP/IMPORT", c.exportBytes);
-    const auto result = testing::RunProgram({drive.root(), {}, {}, {}, c.limit});
+    testing::ProgramOptions options{drive.root(), {}, {}, {}, c.limit};
+    options.oneCpu = c.oneCpu;
+    const auto result = testing::RunProgram(options);
+    if (result.signal != 0) {
+      ADD_FAILURE() << c.name << ": ended by signal " << result.signal << "\n" << result.errors;
+      continue;
+    }
     EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.output;
     const auto rows = Rows(result.output);
     for (const auto& row : c.named) {

@@ -16,6 +16,7 @@
 
 #include "platform/dos_drive.h"
 #include "platform/dos_failure.h"
+#include "platform/signals.h"
 #include "support/sanitizers.h"
 #include "support/temp_drive.h"
 
@@ -165,7 +166,7 @@ TEST_F(OutputFileTest, AClosedFileTakesNoLine) {
 // and the file holds what was written up to the limit.
 [[noreturn]] void FillDisk(const DosDrive& drive, const TempDrive& scratch,
                            std::size_t lines, std::size_t length, std::size_t failingLine) {
-  ::signal(SIGXFSZ, SIG_IGN);
+  InstallSignalHandlers();  // the program's own: SIGXFSZ ignored
   std::size_t failedAt = lines + 1;
   OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
   std::string expected = WriteFirstMegabyte(file);
@@ -226,7 +227,7 @@ TEST_F(OutputFileTest, AFullDiskFailsOnceAndKeepsWhatWasWritten) {
 // the failed write, and when the same holds for Close and for a later write.
 [[noreturn]] void GiveUpAfterAFailedWrite(const DosDrive& drive, const TempDrive& scratch,
                                           bool closing) {
-  ::signal(SIGXFSZ, SIG_IGN);
+  InstallSignalHandlers();  // the program's own: SIGXFSZ ignored
   const std::string first(kLongLine, 'a'), second(kLongLine, 'b');
   {
     OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");

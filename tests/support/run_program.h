@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,10 +37,12 @@ struct ProgramOptions {
   std::filesystem::path workingDirectory = {};  // defaults to the drive
   std::vector<std::string> arguments = {};
   std::string input = {};                       // standard input (empty: /dev/null)
-  rlim_t fileSizeLimit = RLIM_INFINITY;    // with SIGXFSZ ignored, a write past it fails
+  rlim_t fileSizeLimit = RLIM_INFINITY;    // SIGXFSZ keeps its default action
   OutputTo output = OutputTo::kPipe;
   rlim_t addressSpaceLimit = RLIM_INFINITY;  // memory runs out past it
   std::vector<int> ignoredSignals = {};    // ignored when the program starts, as under nohup
+  bool oneCpu = false;                     // pinned to one CPU, as `taskset -c N` would
+  std::vector<std::string> environment = {};  // "NAME=value" each, set for the program
 };
 
 /// The program started and running; Wait() collects it.
@@ -73,7 +76,6 @@ class ProgramProcess {
         setenv("KORVELT_DRIVE", options.drive.c_str(), 1);
       }
       if (options.fileSizeLimit != RLIM_INFINITY) {
-        signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
@@ -82,6 +84,16 @@ class ProgramProcess {
         setrlimit(RLIMIT_AS, &limit);
       }
       for (const int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
+      for (const auto& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
+      if (options.oneCpu) {
+        cpu_set_t cpus;
+        if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) _exit(126);
+        int first = 0;
+        while (!CPU_ISSET(first, &cpus)) ++first;
+        CPU_ZERO(&cpus);
+        CPU_SET(first, &cpus);
+        if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(126);
+      }
       std::vector<char*> argv{const_cast<char*>(KORVELT_BINARY)};
       for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
