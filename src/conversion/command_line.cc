@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/byte_rules.h"
+#include "conversion/standard_error_text.h"
 #include "conversion/text_value.h"
 #include "platform/dos_failure.h"
 
@@ -283,7 +284,7 @@ const std::string_view kEnglishHelp =
 
 std::string UsageErrorText(std::string_view unknownOption, std::string_view meantOption) {
   std::string text = "korvelt: unknown option '";
-  text.append(unknownOption).push_back('\'');
+  text.append(HostText(unknownOption)).push_back('\'');
   if (!meantOption.empty()) text.append(" (did you mean ").append(meantOption).append("?)");
   text.push_back('\n');
   return text.append("Try 'korvelt --help' for more information.\n");

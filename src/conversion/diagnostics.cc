@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "conversion/standard_error_text.h"
 #include "platform/terminal.h"
 
 namespace korvelt {
@@ -40,7 +41,7 @@ void Diagnostics::Release() {
 }
 
 std::string FailureLine(const DosFailure& failure, bool driveRootIsDefault) {
-  std::string line = failure.LinuxLine();
+  std::string line = failure.LinuxLine(HostText(failure.hostPath()));
   if (driveRootIsDefault && !failure.hostPath().empty()) {
     line.append(" (KORVELT_DRIVE is not set: the drive is /)");
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/standard_error_text.h"
 #include "display/clock.h"
 #include "display/console_screen.h"
 #include "display/glyph_table.h"
@@ -62,13 +63,14 @@ OutputFacts FactsOf(CellConsole& cellConsole) {
   return facts;
 }
 
+}  // namespace
+
 GlyphTable GlyphsFor(const std::string& characterSet) {
+  if (IsUtf8(characterSet)) return GlyphTable::Utf8();
   CharacterSetConverter converter(characterSet);
   return GlyphTable::Converted(
       [&converter](std::string_view utf8) { return converter.Convert(utf8); });
 }
-
-}  // namespace
 
 std::unique_ptr<ScreenOutput> PlainOutput(const TextConsole& console, int fd) {
   return std::make_unique<PlainScreen>(
@@ -81,7 +83,7 @@ ScreenDecision DecideScreen(const OutputFacts& facts) {
     if (!facts.terminal || facts.type == "dumb") return {};
     if (!facts.type || facts.type->empty()) return {.why = "korvelt: TERM is not set" + plain};
     if (!facts.typeKnown) {
-      return {.why = "korvelt: terminal type " + *facts.type + " is not known" + plain};
+      return {.why = "korvelt: terminal type " + HostText(*facts.type) + " is not known" + plain};
     }
   }
   if (facts.size.columns < kMinimumTerminalColumns || facts.size.rows < kMinimumTerminalRows) {
@@ -110,7 +112,7 @@ std::unique_ptr<ScreenOutput> ChooseScreenOutput(const TextConsole& console, int
   }
   return std::make_unique<TerminalScreen>(
       console, std::make_unique<PlatformLink>(outFd), std::make_unique<SteadyClock>(),
-      decision.utf8 ? GlyphTable::Utf8() : GlyphsFor(facts.characterSet));
+      GlyphsFor(decision.utf8 ? std::string("UTF-8") : facts.characterSet));
 }
 
 }  // namespace korvelt

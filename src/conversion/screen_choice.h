@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "display/glyph_table.h"
 #include "display/screen_output.h"
 #include "display/text_console.h"
 #include "platform/file_descriptor.h"
@@ -40,6 +41,9 @@ struct ScreenDecision {
 };
 
 ScreenDecision DecideScreen(const OutputFacts& facts);
+
+/// What a terminal whose character set this is gets for each code-page-437 byte.
+GlyphTable GlyphsFor(const std::string& characterSet);
 
 /// The plain output on fd, whatever fd leads to.
 std::unique_ptr<ScreenOutput> PlainOutput(const TextConsole& console, int fd = kStandardOutput);

@@ -4,6 +4,7 @@
 
 #include "common/byte_rules.h"
 #include "conversion/import_record.h"
+#include "conversion/standard_error_text.h"
 
 namespace korvelt {
 namespace {
@@ -25,15 +26,12 @@ std::string Quoted(std::string_view text) {
 std::string NamedByte(char c) {
   const auto byte = static_cast<unsigned char>(c);
   if (c == ' ') return "a blank";
-  if (byte < 0x20 || byte >= 0x7F) {
-    static constexpr std::string_view kHex = "0123456789ABCDEF";
-    std::string named("the byte 0x");
-    named.push_back(kHex[byte >> 4]);
-    named.push_back(kHex[byte & 0xF]);
-    return named;
-  }
+  if (byte < 0x20 || byte >= 0x7F) return "the byte " + ByteValue(byte);
   return Quoted(std::string_view(&c, 1));
 }
+
+// The marker as the screen shows it.
+std::string QuotedMarker() { return Quoted(ExportText(kAreaMarker)); }
 
 // "a blank and \"/\"": the distinct bytes of the call sign that no sender may hold.
 std::string RefusedBytes(std::string_view callSign) {
@@ -57,7 +55,7 @@ std::string Count(std::uint64_t count, std::string_view one, std::string_view ma
 
 std::string CallSignWarning(const RunSettings& settings) {
   const std::string& call = settings.callSign;
-  const std::string prefix = "call sign " + Quoted(call) + ": ";
+  const std::string prefix = "call sign " + Quoted(HostText(call)) + ": ";
   if (!settings.callSignGiven) {
     return prefix +
            "no /CALL was given; every bulletin of this run goes out from NOCALL; give "
@@ -70,7 +68,7 @@ std::string CallSignWarning(const RunSettings& settings) {
   }
   const std::string refused = RefusedBytes(call);
   if (call.find(' ') != std::string::npos) {
-    const std::string word = call.substr(0, call.find(' '));
+    const std::string word = HostText(call.substr(0, call.find(' ')));
     std::string warning = prefix + "it holds " + refused;
     // Only where one blank stood after "/CALL" is the word before the blank the call meant.
     if (!settings.callSignAfterBlank) {
@@ -119,7 +117,7 @@ void Warnings::BodyLine(std::string_view bodyLine, std::uint64_t line) {
     const bool end = first == 'E' && second == 'X';
     const bool abort = first == 'A' && second == 'B';
     if (!end && !abort) continue;
-    const std::string found = Quoted(bodyLine.substr(at, 3));
+    const std::string found = Quoted(ExportText(bodyLine.substr(at, 3)));
     std::string what = at == 0 ? "line starts with " + found
                                : found + " at byte " + std::to_string(at + 1) +
                                      " starts a 79-byte piece, as FBB reads the line";
@@ -212,15 +210,13 @@ void Warnings::Finish(const ExportReader& reader, bool dataEnded) {
     std::string cause;
     if (sawUtf8Marker_) {
       cause =
-          "it holds the marker line in UTF-8 (\"\xE2\x94\x80 Area:\"): the export was re-encoded, "
-          "and "
-          "must stay in code page 437";
+          "it holds the marker line in UTF-8 (" + QuotedMarker() +
+          "): the export was re-encoded, and must stay in code page 437";
     } else if (sawLineFeed_) {
       cause = "its lines end in LF alone: the export must keep its CR LF line ends";
     } else {
-      cause =
-          "no line starts with the marker \"\xE2\x94\x80 Area:\" (the byte 0xC4, a blank, "
-          "\"Area:\")";
+      cause = "no line starts with the marker " + QuotedMarker() +
+              " (the byte 0xC4, a blank, \"Area:\")";
     }
     WriteGeneral("no bulletin found in " + Count(reader.lineNumber(), "line", "lines") + ": " +
                  cause + "; the import file holds only \"/EX\" records");

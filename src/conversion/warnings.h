@@ -15,6 +15,7 @@
 #include "conversion/diagnostics.h"
 #include "conversion/export_reader.h"
 #include "conversion/run_settings.h"
+#include "conversion/standard_error_text.h"
 
 namespace korvelt {
 
@@ -28,7 +29,7 @@ class Warnings : public BulletinWatcher {
 
   explicit Warnings(Diagnostics& out) : out_(out) {}
   /// The host path of the export, which every line about it names.
-  void SetExportPath(std::string exportPath) { exportPath_ = std::move(exportPath); }
+  void SetExportPath(std::string_view exportPath) { exportPath_ = HostText(exportPath); }
 
   /// Once, before anything else: every bulletin of the run is affected.
   void CheckCallSign(const RunSettings& settings);

@@ -31,9 +31,9 @@ std::string DosFailure::Reason() const {
   return cause_.reason.empty() ? text_ : cause_.reason;
 }
 
-std::string DosFailure::LinuxLine() const {
+std::string DosFailure::LinuxLine(std::string_view shownHostPath) const {
   std::string line = "korvelt: ";
-  if (!cause_.path.empty()) line.append(cause_.path).append(": ");
+  if (!shownHostPath.empty()) line.append(shownHostPath).append(": ");
   return line.append(Reason()).append(" (").append(Describe()).append(")");
 }
 

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace korvelt {
 
@@ -43,7 +44,9 @@ class DosFailure : public std::runtime_error {
   std::string Reason() const;
   /// The line for standard error, without its line end: "korvelt: /srv/dos/temp/import: No such
   /// file or directory (File not found opening \TEMP\IMPORT)".
-  std::string LinuxLine() const;
+  std::string LinuxLine() const { return LinuxLine(cause_.path); }
+  /// The same with the host path shown as given.
+  std::string LinuxLine(std::string_view shownHostPath) const;
 
  private:
   std::string text_;

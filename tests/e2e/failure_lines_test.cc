@@ -1,5 +1,6 @@
 // Failures told the Linux way on standard error, end to end: an output that cannot be written,
-// and the drive that KORVELT_DRIVE left at its default.
+// the drive that KORVELT_DRIVE left at its default, and host text that would be a command to
+// a terminal.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -107,6 +108,41 @@ TEST(FailureLinesTest, TheDefaultDriveIsNamed) {
       testing::kNoCallWarning +
           "korvelt: /temp: No such file or directory (Path not found opening \\TEMP\\IMPORT) "
           "(KORVELT_DRIVE is not set: the drive is /)\n");
+}
+
+TEST(FailureLinesTest, ControlBytesFromOutsideAreNamed) {
+  // A directory whose name sets a terminal's title, as the drive and as the working directory
+  // below it; a call sign and an option with an escape in them.
+  testing::TempDrive scratch;
+  const std::string name = "x\x1B]2;PWNED\x07y";
+  const std::string shown = "x<0x1B>]2;PWNED<0x07>y";
+  const std::filesystem::path hostile = scratch / name;
+  std::filesystem::create_directories(hostile / "BBS");
+  const std::string missing = ": No such file or directory (Path not found opening \\TEMP\\IMPORT)\n";
+  const struct {
+    const char* name;
+    testing::ProgramOptions options;
+    std::string expected;  // a line of standard error
+  } cases[] = {
+      {"the drive", {hostile, {}, {"/CALL PA3GVR"}, {}},
+       "korvelt: " + scratch.root().string() + "/" + shown + "/temp" + missing},
+      {"the working directory", {".", hostile, {"/CALL PA3GVR"}, {}},
+       "korvelt: " + scratch.root().string() + "/" + shown + "/temp" + missing},
+      {"a call sign", {hostile / "BBS", {}, {"/CALL", "A\x1B]2;B"}, {}},
+       "korvelt: warning: call sign \"A<0x1B>]2;B\": it holds the byte 0x1B, \"]\" and \";\", "
+       "which the BBS refuses in a sender; the BBS refuses every bulletin of this run\n"},
+      {"an option", {hostile, {}, {"--\x1B]2;x\x9B"}, {}},
+       "korvelt: unknown option '--<0x1B>]2;x<0x9B>'\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = testing::RunProgram(c.options);
+    EXPECT_NE(result.errors.find(c.expected), std::string::npos) << c.name << "\n" << result.errors;
+    for (const char byte : result.errors) {
+      const auto value = static_cast<unsigned char>(byte);
+      EXPECT_TRUE(byte == '\n' || (value >= 0x20 && value != 0x7F && (value < 0x80 || value > 0x9F)))
+          << c.name << ": the byte " << int{value} << " on standard error\n" << result.errors;
+    }
+  }
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(WarningsTest, EachHazardIsToldAndChangesNothing) {
        {"/CALL P\xC4" "3GVR"},
        kClean,
        Record("P\xC4" "3GVR", "Clean", {"fine"}),
-       "korvelt: warning: call sign \"P\xC4" "3GVR\": it holds the byte 0xC4, which the BBS "
+       "korvelt: warning: call sign \"P<0xC4>3GVR\": it holds the byte 0xC4, which the BBS "
        "refuses in a sender; the BBS refuses every bulletin of this run\n"},
       {"no call", {}, kClean, Record("NOCALL", "Clean", {"fine"}), testing::kNoCallWarning},
       {"a body line that ends the bulletin",
@@ -232,7 +232,9 @@ TEST(WarningsTest, EachHazardIsToldAndChangesNothing) {
   for (const Case& c : cases) {
     testing::TempDrive drive;
     WriteFile(drive / "TEMP/IMPORT", c.exportBytes);
-    const auto result = testing::RunProgram({drive.root(), {}, c.arguments, {}});
+    testing::ProgramOptions options{drive.root(), {}, c.arguments, {}};
+    options.environment = {"LC_ALL=C.UTF-8"};  // the marker's glyph is quoted as it stands
+    const auto result = testing::RunProgram(options);
     EXPECT_EQ(result.status, 0) << c.name;
     EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"), c.import) << c.name;
     const auto rows = Rows(result.output);
@@ -248,6 +250,28 @@ TEST(WarningsTest, EachHazardIsToldAndChangesNothing) {
       at += 9 + path.size();
     }
     EXPECT_EQ(result.errors, errors) << c.name;
+  }
+}
+
+TEST(WarningsTest, ExportBytesComeInTheLocalesCharacterSet) {
+  // The marker is quoted as the screen would show it there, with its stand-in where the
+  // character set has no line.
+  const struct {
+    const char* locale;
+    std::string marker;
+  } cases[] = {{"C.UTF-8", "\xE2\x94\x80 Area:"}, {"C", "- Area:"}};
+  for (const auto& c : cases) {
+    testing::TempDrive drive;
+    WriteFile(drive / "TEMP/IMPORT", "Dear all,\r\n");
+    testing::ProgramOptions options{drive.root(), {}, {kCall}, {}};
+    options.environment = {std::string("LC_ALL=") + c.locale};
+    const auto result = testing::RunProgram(options);
+    EXPECT_EQ(result.errors, "korvelt: " + (drive / "TEMP/IMPORT").string() +
+                                 ": warning: no bulletin found in 1 line: no line starts with the "
+                                 "marker \"" + c.marker +
+                                 "\" (the byte 0xC4, a blank, \"Area:\"); the import file holds "
+                                 "only \"/EX\" records\n")
+        << c.locale;
   }
 }
 
