@@ -84,6 +84,8 @@ int ConversionRun::Run() {
     if (step_ == Step::kClosingFiles) KeepRunFailure(*closingFailure);
     closingFailure = FinishRun();
   }
+  // Standard output is the export or an import file: whatever would go there stays unsaid.
+  if (outputTaken_) return kFailedRunStatus;
   if (closingFailure) return ReportFatal(*closingFailure);
   if (runFailure_) NameFailure(*runFailure_);
   screen_.ShowFinalScreen();
@@ -125,6 +127,28 @@ void ConversionRun::OpenExport() {
   warnings_.SetExportPath(export_->file().hostPath());
 }
 
+void ConversionRun::RefuseStreamsThatAreTheExport() {
+  const bool output = output_ == exportIdentity_;
+  const bool errors = errors_ == exportIdentity_;
+  if (!output && !errors) return;
+  if (output) outputTaken_ = true;
+  if (errors) diagnostics_.Drop();
+  throw DosFailure("Path/File access error", "opening", DosDrive::DisplayPath(kExportPath),
+                   HostCause{export_->file().hostPath(), 0,
+                             "the export is standard output or error as well; left as it is"});
+}
+
+void ConversionRun::OpenImportFile(const std::string& dosPath) {
+  try {
+    importFile_ = drive_.OpenForWriting(dosPath, kept_);
+  } catch (const DosFailure&) {
+    if (output_ && drive_.Names(dosPath, *output_)) outputTaken_ = true;
+    if (errors_ && drive_.Names(dosPath, *errors_)) diagnostics_.Drop();
+    throw;
+  }
+  transfer_->SetImportFile(&importFile_);
+}
+
 BulletinTransfer::Outcome ConversionRun::Transfer() {
   warnings_.BeginBulletin(bulletinNumber_);
   return transfer_->TransferBulletin();
@@ -135,17 +159,21 @@ void ConversionRun::Start() {
   transfer_.reset();  // it may hold views of the old export's lines
   // Before anything is opened: two runs on one drive would splice each other's files.
   runLock_ = drive_.LockDirectory(kImportDirectory);
+  output_ = RegularFileOn(kStandardOutput);
+  errors_ = RegularFileOn(kStandardError);
   OpenExport();
+  RefuseStreamsThatAreTheExport();
+  kept_ = {exportIdentity_};
+  for (const auto& stream : {output_, errors_}) {
+    if (stream) kept_.push_back(*stream);
+  }
   export_->SetBeforeWaiting([this] { screen_.Flush(); });
   transfer_.emplace(*export_, console_, &screen_);
   transfer_->SetWatcher(&warnings_);
   transfer_->SetWithBid(settings_.withBid);
   transfer_->SetSbLine(SbLine(settings_.bulletinsPerFile > 0 ? kBatchSbPrefix : kSingleFileSbPrefix,
                               settings_.routeSuffix, settings_.callSign));
-  if (settings_.bulletinsPerFile == 0) {
-    importFile_ = drive_.OpenForWriting(ImportFilePath(FileNumberText(1)), exportIdentity_);
-    transfer_->SetImportFile(&importFile_);
-  }
+  if (settings_.bulletinsPerFile == 0) OpenImportFile(ImportFilePath(FileNumberText(1)));
   DrawFrame(console_, settings_.callSign, settings_.routeSuffix);
 }
 
@@ -153,12 +181,11 @@ bool ConversionRun::BatchPass() {
   const std::string fileNumberText = FileNumberText(fileNumber_);
   ShowFileName(console_, fileNumberText);
   try {
-    importFile_ = drive_.OpenForWriting(ImportFilePath(fileNumberText), exportIdentity_);
+    OpenImportFile(ImportFilePath(fileNumberText));
   } catch (const DosFailure& failure) {
     if (fileNumber_ <= kLastImportFile) throw;
     throw BatchLimitFailure(failure);
   }
-  transfer_->SetImportFile(&importFile_);
   const float limit = settings_.bulletinsPerFile;
   for (float counter = 1; counter <= limit; counter += 1) {
     if (!UpdateBulletinNumber(console_, bulletinNumber_)) {

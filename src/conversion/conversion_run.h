@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "conversion/bulletin_transfer.h"
 #include "conversion/diagnostics.h"
@@ -55,6 +56,11 @@ class ConversionRun {
   /// about, or 1 when a failure stopped the reading.
   int Check();
   void OpenExport();
+  /// Opens the import file, any of kept_ refused under any name; a standard stream that is the
+  /// file at the name is written nothing more.
+  void OpenImportFile(const std::string& dosPath);
+  /// The standard streams that are the export are refused and written nothing more.
+  void RefuseStreamsThatAreTheExport();
   void Start();
   BulletinTransfer::Outcome Transfer();
   /// Gives false when the export's data ended during the pass.
@@ -84,7 +90,13 @@ class ConversionRun {
   int fileNumber_ = 1;
   bool fileNameShown_ = false;  // single-file mode
   std::optional<ExportReader> export_;
-  FileIdentity exportIdentity_;  // never opened for writing, whatever name leads to it
+  FileIdentity exportIdentity_;
+  // Standard output and error where they are regular files: like the export, never an import
+  // file, whatever name leads to them.
+  std::optional<FileIdentity> output_;
+  std::optional<FileIdentity> errors_;
+  std::vector<FileIdentity> kept_;  // the export and those streams
+  bool outputTaken_ = false;        // standard output is a file of the run: nothing goes there
   std::optional<BulletinTransfer> transfer_;
   OutputFile importFile_;
   Step step_ = Step::kRun;

@@ -8,6 +8,7 @@
 namespace korvelt {
 
 void Diagnostics::Write(std::string_view line) {
+  if (dropping_) return;
   if (!holding_) {
     std::string out(line);
     out.push_back('\n');

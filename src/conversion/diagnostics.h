@@ -26,6 +26,8 @@ class Diagnostics {
 
   /// From now on lines are held until Release.
   void HoldBack() { holding_ = true; }
+  /// From now on lines go nowhere: standard error is a file the run must leave as it is.
+  void Drop() { dropping_ = true; }
   bool holding() const { return holding_; }
 
   /// Writes the line and a line end, or holds it.
@@ -39,6 +41,7 @@ class Diagnostics {
  private:
   int fd_;
   bool holding_ = false;
+  bool dropping_ = false;
   std::vector<std::string> held_;
   std::size_t heldBytes_ = 0;
   std::size_t dropped_ = 0;

@@ -30,7 +30,8 @@ constexpr char kFileNotFound[] = "File not found";
 constexpr char kBadFileName[] = "Bad file name";
 constexpr char kAccessError[] = "Path/File access error";
 constexpr char kRefusedImportFile[] =
-    "not a regular file of its own (a link, a directory, a device, or the export itself); left as it is";
+    "not a regular file of its own (a link, a directory, a device, or the export or standard "
+    "output or error itself); left as it is";
 
 constexpr char kInUse[] = "In use by another run";
 
@@ -215,14 +216,16 @@ std::string WorkingDirectory() {
   return cwd ? std::string(cwd.get()) : std::string();
 }
 
+FileIdentity IdentityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 // Only a regular file that has no other name and is not the export is emptied and written:
 // through a second name the run would empty a file that is no import file, or the export
 // before it is read.
-bool MayBeWritten(const struct stat& status, const std::optional<FileIdentity>& beingRead) {
+bool MayBeWritten(const struct stat& status, std::span<const FileIdentity> kept) {
   if (!S_ISREG(status.st_mode) || status.st_nlink > 1) return false;
-  const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev),
-                              static_cast<std::uint64_t>(status.st_ino)};
-  return !beingRead || identity != *beingRead;
+  return std::find(kept.begin(), kept.end(), IdentityOf(status)) == kept.end();
 }
 
 // Opens the final component of a DOS path for OpenForReading or OpenForWriting: the walk of
@@ -323,7 +326,7 @@ InputFile DosDrive::OpenForReading(std::string_view dosPath) const {
 }
 
 OutputFile DosDrive::OpenForWriting(std::string_view dosPath,
-                                    const std::optional<FileIdentity>& beingRead) const {
+                                    std::span<const FileIdentity> kept) const {
   FileOpening opening(Root(), dosPath);
   const int directoryFd = opening.directoryFd();
   const char* name = opening.hostName().c_str();
@@ -333,7 +336,7 @@ OutputFile DosDrive::OpenForWriting(std::string_view dosPath,
   if (opening.exists()) {
     if (::fstatat(directoryFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
       opening.FailWithErrno(errno);
-    if (!MayBeWritten(status, beingRead)) opening.Fail(kAccessError, 0, kRefusedImportFile);
+    if (!MayBeWritten(status, kept)) opening.Fail(kAccessError, 0, kRefusedImportFile);
   }
   // A file that is not there is made under its upper-case name; a failure to make it names
   // that path, not the one the program asked for.
@@ -345,13 +348,26 @@ OutputFile DosDrive::OpenForWriting(std::string_view dosPath,
   if (fd < 0) opening.FailWithErrno(errno);
   OutputFile file(FileDescriptor(fd), opening.displayPath(), opening.hostPath());
   if (::fstat(fd, &status) != 0) opening.FailWithErrno(errno);
-  if (!MayBeWritten(status, beingRead)) opening.Fail(kAccessError, 0, kRefusedImportFile);
+  if (!MayBeWritten(status, kept)) opening.Fail(kAccessError, 0, kRefusedImportFile);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) opening.FailWithErrno(errno);
   // Emptied only now, so nothing refused above has lost its content. A new file is left as it
   // is: truncating it anyway would make the file system flush it at the close.
   if (status.st_size > 0 && ::ftruncate(fd, 0) != 0) opening.FailWithErrno(errno);
   return file;
+}
+
+bool DosDrive::Names(std::string_view dosPath, const FileIdentity& file) const {
+  try {
+    FileOpening opening(Root(), dosPath);
+    struct stat status;
+    return opening.exists() &&
+           ::fstatat(opening.directoryFd(), opening.hostName().c_str(), &status,
+                     AT_SYMLINK_NOFOLLOW) == 0 &&
+           IdentityOf(status) == file;
+  } catch (const DosFailure&) {
+    return false;  // a path that cannot be walked names nothing
+  }
 }
 
 std::vector<DosDirEntry> DosDrive::Search(std::string_view dosDirectory,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,11 +51,14 @@ class DosDrive {
 
   /// Creates the file with an upper-case name, or empties the existing one whatever its case.
   /// Anything but a regular file of one name at the name (a symbolic link, a hard link, a
-  /// directory, a FIFO, a device), and the file `beingRead` under any name, fails with
-  /// "Path/File access error" and is left as it is. Fails like OpenForReading otherwise, "Bad
-  /// file name" included for a base name over eight characters or an extension over three.
+  /// directory, a FIFO, a device), and any of the files `kept` under any name (the export, a
+  /// standard output or error that is a file), fails with "Path/File access error" and is left
+  /// as it is. Fails like OpenForReading otherwise, "Bad file name" included for a base name
+  /// over eight characters or an extension over three.
   OutputFile OpenForWriting(std::string_view dosPath,
-                            const std::optional<FileIdentity>& beingRead = std::nullopt) const;
+                            std::span<const FileIdentity> kept = {}) const;
+  /// True when the name leads to that very file, a link at the name not followed.
+  bool Names(std::string_view dosPath, const FileIdentity& file) const;
 
   /// The entries of dosDirectory whose extension equals `extension` (letter case ignored), files
   /// and subdirectories, in the byte order of "NAME.EXT". Hidden entries (a leading dot), host

@@ -12,6 +12,13 @@
 
 namespace korvelt {
 
+std::optional<FileIdentity> RegularFileOn(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+}
+
 InputFile::InputFile(FileDescriptor fd, std::string dosPath, std::string hostPath)
     : fd_(std::move(fd)), dosPath_(std::move(dosPath)), hostPath_(std::move(hostPath)) {
   struct stat status;

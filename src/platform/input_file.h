@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/file_descriptor.h"
@@ -18,6 +19,10 @@ struct FileIdentity {
 
   bool operator==(const FileIdentity&) const = default;
 };
+
+/// The regular file that fd is open on (a standard stream sent to a file); nothing for a
+/// terminal, a pipe, a device or a closed descriptor.
+std::optional<FileIdentity> RegularFileOn(int fd);
 
 class InputFile {
  public:

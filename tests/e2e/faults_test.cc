@@ -233,6 +233,54 @@ TEST(FaultsTest, FilesOfTheWrongKind) {
   }
 }
 
+TEST(FaultsTest, AStandardStreamThatIsAFileOfTheRunIsLeftAsItIs) {
+  // `korvelt >> \TEMP\IMPORT01.FBB` and the like: the file is refused as a link would be, and
+  // nothing at all is written to it, the closing screen included.
+  const std::string sent = Bulletin("One", {"a"}) + Bulletin("Two", {"b"});
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* output;  // the file standard output goes to, below the drive; or nothing
+    const char* errors;  // the same for standard error
+    const char* refused;
+    std::vector<std::string> converted;  // import files made
+  } cases[] = {
+      {"output to the import file", {"/CALL PA3GVR"}, "TEMP/IMPORT01.FBB", nullptr,
+       "\\TEMP\\IMPORT01.FBB", {}},
+      {"output to a later batch file", {"/B 1 /CALL PA3GVR"}, "TEMP/import02.fbb", nullptr,
+       "\\TEMP\\IMPORT02.FBB", {"IMPORT01.FBB"}},
+      {"output to the export", {"/CALL PA3GVR"}, "TEMP/IMPORT", nullptr, "\\TEMP\\IMPORT", {}},
+      {"errors to the import file", {"/CALL PA3GVR"}, nullptr, "TEMP/IMPORT01.FBB",
+       "\\TEMP\\IMPORT01.FBB", {}},
+  };
+  testing::TempDrive reference;
+  WriteFile(reference / "TEMP/IMPORT", sent);
+  ASSERT_EQ(testing::RunProgram({reference.root(), {}, {"/B 1 /CALL PA3GVR"}, {}}).status, 0);
+  for (const auto& c : cases) {
+    testing::TempDrive drive;
+    WriteFile(drive / "TEMP/IMPORT", sent);
+    const std::string stream = c.output != nullptr ? c.output : c.errors;
+    if (stream != "TEMP/IMPORT") WriteFile(drive / stream, "earlier run\r\n");
+    const std::string before = ReadFile(drive / stream);
+    testing::ProgramOptions options{drive.root(), {}, c.arguments, {}};
+    if (c.output != nullptr) options.outputFile = drive / c.output;
+    if (c.errors != nullptr) options.errorsFile = drive / c.errors;
+    const auto result = testing::RunProgram(options);
+    EXPECT_EQ(result.status, 1) << c.name << "\n" << result.output << result.errors;
+    EXPECT_EQ(ReadFile(drive / stream), before) << c.name;
+    const std::string failure = std::string("(Path/File access error opening ") + c.refused + ")";
+    if (c.output != nullptr) {
+      EXPECT_NE(result.errors.find(failure), std::string::npos) << c.name << "\n" << result.errors;
+    } else {
+      EXPECT_TRUE(Contains(Rows(result.output), failure.substr(1, failure.size() - 2)))
+          << c.name << "\n" << result.output;
+    }
+    for (const auto& file : c.converted) {
+      EXPECT_EQ(ReadFile(drive / "TEMP" / file), ReadFile(reference / "TEMP" / file)) << c.name;
+    }
+  }
+}
+
 TEST(FaultsTest, LineTooLongInABody) {
   testing::TempDrive drive;
   WriteFile(drive / "TEMP/IMPORT", Bulletin("One", {"a"}) + Bulletin("Two", {"b", std::string(32768, 'z'), "c"}));

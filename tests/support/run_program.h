@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvelt::testing {
@@ -43,6 +44,9 @@ struct ProgramOptions {
   std::vector<int> ignoredSignals = {};    // ignored when the program starts, as under nohup
   bool oneCpu = false;                     // pinned to one CPU, as `taskset -c N` would
   std::vector<std::string> environment = {};  // "NAME=value" each, set for the program
+  // Standard output and error appended to these files, as `>>` would, instead of the pipes.
+  std::filesystem::path outputFile = {};
+  std::filesystem::path errorsFile = {};
 };
 
 /// The program started and running; Wait() collects it.
@@ -68,6 +72,12 @@ class ProgramProcess {
         dup2(closed[1], 1);
       }
       dup2(err_[1], 2);
+      for (const auto& [path, fd] : {std::pair{options.outputFile, 1}, std::pair{options.errorsFile, 2}}) {
+        if (path.empty()) continue;
+        const int file = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        if (file < 0 || dup2(file, fd) < 0) _exit(126);
+        close(file);
+      }
       const auto cwd = options.workingDirectory.empty() ? options.drive : options.workingDirectory;
       if (chdir(cwd.c_str()) != 0) _exit(126);
       if (options.drive.empty()) {
