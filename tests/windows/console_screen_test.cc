@@ -186,6 +186,14 @@ bool TypeCtrlC() {
   return false;
 }
 
+bool LargeEnough(const ConsoleState& state) {
+  return state.rows >= kScreenRows - 1 && state.columns >= kScreenColumns;
+}
+
+// A window of 24 rows shows rows 1-24, and the line end that makes room for the prompt below
+// them moves them up a row.
+int RowsMovedUp(const ConsoleState& before) { return before.rows < kScreenRows ? 1 : 0; }
+
 std::string StatusRow(const std::string& fileName) {
   std::string row = "Bulletinnr: 12 ";
   row.resize(68, ' ');
@@ -208,8 +216,8 @@ TEST(ConsoleScreenTest, SampleExportEndsWithItsClosingScreenInTheWindowsTopLeftC
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     const ConsoleState before = ReadConsole(console);
-    ASSERT_GE(before.rows, kScreenRows);
-    ASSERT_GE(before.columns, kScreenColumns);
+    if (!LargeEnough(before)) GTEST_SKIP() << "the window is too small for the screen";
+    const int moved = RowsMovedUp(before);
     TestDrive drive;
     fs::copy_file(Environment(L"KORVELT_SAMPLE"), drive.root() / "TEMP" / "IMPORT");
 
@@ -219,13 +227,17 @@ TEST(ConsoleScreenTest, SampleExportEndsWithItsClosingScreenInTheWindowsTopLeftC
     std::string strangers;
     const CellBuffer cells = ScreenCells(after, strangers);
     EXPECT_EQ(strangers, "") << "glyphs that are not code page 437's";
-    EXPECT_EQ(testing::Normalised(RenderPlainScreen(cells)),
-              golden::RunScreen({.status = c.status, .echo = c.listing}));
+    std::vector<std::string> rows =
+        testing::Rows(golden::RunScreen({.status = c.status, .echo = c.listing}));
+    rows.erase(rows.begin(), rows.begin() + moved);
+    rows.resize(kScreenRows);
+    EXPECT_EQ(testing::Normalised(RenderPlainScreen(cells)), golden::Screen(rows));
     for (int row = 1; row <= kScreenRows; ++row) {
-      const std::string expected = row == 3    ? "F:15 7:53 F:12"
-                                   : row == 22 ? "F:12 7:58 F:10"
-                                   : row == 24 ? "F:80"
-                                               : "7:80";
+      const int screenRow = row + moved;
+      const std::string expected = screenRow == 3    ? "F:15 7:53 F:12"
+                                   : screenRow == 22 ? "F:12 7:58 F:10"
+                                   : screenRow == 24 ? "F:80"
+                                                     : "7:80";
       EXPECT_EQ(golden::ColourRuns(cells, row), expected) << "row " << row;
     }
     // The rest of a larger window is blank in the console's own colours.
@@ -241,7 +253,7 @@ TEST(ConsoleScreenTest, SampleExportEndsWithItsClosingScreenInTheWindowsTopLeftC
     EXPECT_TRUE(after.cursor.bVisible);
     EXPECT_EQ(after.cursor.dwSize, before.cursor.dwSize);
     EXPECT_EQ(after.info.dwCursorPosition.X - after.info.srWindow.Left, 0);
-    EXPECT_EQ(after.info.dwCursorPosition.Y - after.info.srWindow.Top, 24);
+    EXPECT_EQ(after.info.dwCursorPosition.Y - after.info.srWindow.Top, 24 - moved);
     EXPECT_EQ(after.info.wAttributes, before.info.wAttributes);
   }
   CloseHandle(console);
@@ -253,6 +265,7 @@ TEST(ConsoleScreenTest, CtrlCTypedMidRunEndsItAtALineEndWithTheConsoleGivenBack)
   HANDLE console = OpenConsoleOutput();
   ASSERT_NE(console, INVALID_HANDLE_VALUE) << "no console";
   const ConsoleState before = ReadConsole(console);
+  if (!LargeEnough(before)) GTEST_SKIP() << "the window is too small for the screen";
   // An export of 64 MiB, so that the run is still going when the Ctrl-C comes.
   TestDrive drive;
   const std::string sample = ReadFile(Environment(L"KORVELT_SAMPLE"));
@@ -290,12 +303,14 @@ TEST(ConsoleScreenTest, CtrlCTypedMidRunEndsItAtALineEndWithTheConsoleGivenBack)
   std::string strangers;
   const CellBuffer cells = ScreenCells(after, strangers);
   EXPECT_EQ(strangers, "");
-  EXPECT_EQ(RowOf(cells, 4), golden::Rule());
-  EXPECT_EQ(RowOf(cells, 21), golden::Rule());
-  EXPECT_EQ(RowOf(cells, 22), golden::kDefaultStation);
-  EXPECT_EQ(RowOf(cells, 24), golden::kTitle);
-  EXPECT_EQ(RowOf(cells, 3).substr(68), "IMPORT01.FBB");
-  EXPECT_NE(RowOf(cells, 5), "C:\\") << "the run was cut short before its closing listing";
+  const int moved = RowsMovedUp(before);
+  const auto shown = [&cells, moved](int row) { return RowOf(cells, row - moved); };
+  EXPECT_EQ(shown(4), golden::Rule());
+  EXPECT_EQ(shown(21), golden::Rule());
+  EXPECT_EQ(shown(22), golden::kDefaultStation);
+  EXPECT_EQ(shown(24), golden::kTitle);
+  EXPECT_EQ(shown(3).substr(68), "IMPORT01.FBB");
+  EXPECT_NE(shown(5), "C:\\") << "the run was cut short before its closing listing";
   // The echo window shows the last lines of the import file, as the console model shows them.
   TextConsole model;
   DrawFrame(model, "NOCALL", " @ NLD");
@@ -306,13 +321,34 @@ TEST(ConsoleScreenTest, CtrlCTypedMidRunEndsItAtALineEndWithTheConsoleGivenBack)
     EchoLine(model, lines[at]);
   }
   for (int row = 5; row <= 20; ++row) {
-    EXPECT_EQ(RowOf(cells, row), RowOf(model.cells(), row)) << "row " << row;
-    EXPECT_EQ(golden::ColourRuns(cells, row), "7:80") << "row " << row;
+    EXPECT_EQ(shown(row), RowOf(model.cells(), row)) << "row " << row;
+    EXPECT_EQ(golden::ColourRuns(cells, row - moved), "7:80") << "row " << row;
   }
   EXPECT_TRUE(after.cursor.bVisible);
   EXPECT_EQ(after.info.dwCursorPosition.X - after.info.srWindow.Left, 0);
-  EXPECT_EQ(after.info.dwCursorPosition.Y - after.info.srWindow.Top, 24);
+  EXPECT_EQ(after.info.dwCursorPosition.Y - after.info.srWindow.Top, 24 - moved);
   EXPECT_EQ(after.info.wAttributes, before.info.wAttributes);
+  CloseHandle(console);
+}
+
+TEST(ConsoleScreenTest, AWindowTooSmallForTheScreenGetsThePlainOutputAndALineSayingWhy) {
+  HANDLE console = OpenConsoleOutput();
+  ASSERT_NE(console, INVALID_HANDLE_VALUE) << "no console";
+  const ConsoleState before = ReadConsole(console);
+  if (LargeEnough(before)) GTEST_SKIP() << "the window is large enough for the screen";
+  TestDrive drive;
+  fs::copy_file(Environment(L"KORVELT_SAMPLE"), drive.root() / "TEMP" / "IMPORT");
+
+  ASSERT_EQ(RunInConsole(drive, L"", console), 0u);
+
+  EXPECT_NE(
+      ReadFile(drive.root() / "stderr")
+          .find("korvelt: console window is " + std::to_string(before.columns) + "x" +
+                std::to_string(before.rows) + ", needs at least 80x24; writing plain output\n"),
+      std::string::npos)
+      << ReadFile(drive.root() / "stderr");
+  const ConsoleState after = ReadConsole(console);
+  EXPECT_TRUE(after.cursor.bVisible) << "the plain output leaves the cursor alone";
   CloseHandle(console);
 }
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs the console screen test (console_screen_test.cc, built for Windows) under wine, whose
-# console needs a pseudo-terminal: in a tmux pane of 80x25 and in one of 100x30, in a wine
+# console needs a pseudo-terminal: in tmux panes of 80x25, 80x24, 100x30 and 79x25, in a wine
 # prefix of its own with its own wine server. It types the Ctrl-C that the test asks for.
 # Usage: console_screen_test.sh TEST_EXE KORVELT_EXE SAMPLE_EXPORT [GTEST_ARGUMENTS...]
 set -eu
@@ -26,7 +26,7 @@ exe=$(winepath -w "$korvelt_exe")
 export_file=$(winepath -w "$sample")
 
 status=0
-for size in 80x25 100x30; do
+for size in 80x25 80x24 100x30 79x25; do
   log="$work/log.$size"
   requests="$work/ctrl-c.$size"
   mkdir "$requests"
