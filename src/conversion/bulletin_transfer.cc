@@ -93,7 +93,7 @@ void BulletinTransfer::WriteHead(std::string_view subject) {
   const std::string_view title = TitleOf(subject);
   watcher_->BulletinFound(title, exportReader_.lineNumber());
   WriteLine(withBid_ ? SbLineWithBid() : std::string_view(sbLine_), quietSbLine_);
-  WriteLine(title, false);
+  WriteExportLine(title);
 }
 
 bool BulletinTransfer::TransferBody() {
@@ -116,7 +116,7 @@ bool BulletinTransfer::TransferBody() {
     if (atBodyTop) watcher_->BodyTop(*body, firstBodyLine);
     atBodyTop = false;
     watcher_->BodyLine(*body, exportReader_.lineNumber());
-    WriteLine(*body, false);
+    WriteExportLine(*body);
     Tick();
   }
 }
@@ -126,24 +126,51 @@ std::string_view BulletinTransfer::TransferPlainLines() {
   if (importFile_ == nullptr) return {};
   // The run stops where the room does; the lines after it come the other way, or into the
   // next buffer.
+  const std::uint64_t before = importFile_->size();
   const std::string_view plain = importFile_->AppendFrom(
       [this](std::span<char> room) { return exportReader_.ReadPlainLines(echo_, room); });
+  CheckCopied(before);
   if (echo_ && !plain.empty()) EchoLines(console_, plain);
   return plain;
 }
 
-void BulletinTransfer::WriteLine(std::string_view line, bool quiet) {
-  if (!writes_) return;
+OutputFile& BulletinTransfer::ImportFile() {
   if (importFile_ == nullptr) {
     throw DosFailure("Bad file number", "writing", "(no import file is open)",
                      HostCause{{}, 0, "no import file is open (a /B count below 0 opens none)"});
   }
+  return *importFile_;
+}
+
+void BulletinTransfer::WriteLine(std::string_view line, bool quiet) {
+  if (!writes_) return;
+  ImportFile().WriteLine(line);
+  Echo(line, quiet);
+}
+
+void BulletinTransfer::WriteExportLine(std::string_view line) {
+  if (!writes_) return;
+  const std::uint64_t before = ImportFile().size();
   importFile_->WriteLine(line);
+  CheckCopied(before);
+  Echo(line, false);
+}
+
+void BulletinTransfer::Echo(std::string_view line, bool quiet) {
   if (!echo_) return;
   if (quiet) {
     console_.EchoQuietLater(line);
   } else {
     EchoLine(console_, line);
+  }
+}
+
+void BulletinTransfer::CheckCopied(std::uint64_t before) {
+  try {
+    exportReader_.CheckCopied();
+  } catch (const DosFailure&) {
+    importFile_->TakeBackTo(before);
+    throw;
   }
 }
 

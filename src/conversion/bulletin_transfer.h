@@ -87,6 +87,15 @@ class BulletinTransfer {
   /// Writes the line and CR LF to the import file, then echoes it; quiet: the line is known to
   /// hold no byte that rings or moves the cursor up.
   void WriteLine(std::string_view line, bool quiet);
+  /// WriteLine for the line given out last by the reader: it stays in the file only once the
+  /// reader has found the copy to be the export's bytes.
+  void WriteExportLine(std::string_view line);
+  /// The import file; throws DosFailure ("Bad file number") when none is open.
+  OutputFile& ImportFile();
+  void Echo(std::string_view line, bool quiet);
+  /// Takes back what was written after the first `before` bytes of the import file unless the
+  /// reader finds its copy of the export's lines to be theirs; then fails as the reader does.
+  void CheckCopied(std::uint64_t before);
   /// The screen may draw what was echoed: once for each piece of a body and for the rest of a
   /// bulletin, so that a frame never waits long for the next.
   void Tick() {

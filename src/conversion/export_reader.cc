@@ -49,6 +49,7 @@ ExportReader::ExportReader(InputFile file, std::size_t windowSize) : file_(std::
   windowSize_ = std::max<std::size_t>((windowSize + page - 1) / page, 1) * page;
   // A FIFO or a device may change under us or give bytes only as they come: never mapped.
   mapping_ = file_.isRegularFile() && file_.size() > 0;
+  largestSize_ = file_.size();
   if (mapping_) {
     mappedSize_ = file_.size();
     block_ = kNoBytes + kChunk;
@@ -76,6 +77,7 @@ bool ExportReader::FillSlowly() {
     ThrowIfInterrupted();
   }
   if (beforeOverwrite_) beforeOverwrite_();
+  viewEnd_ = nullptr;
   blockOffset_ += static_cast<std::uint64_t>(end_ - block_);
   if (mapping_) {
     if (MapNextWindow()) return Fill();
@@ -85,15 +87,24 @@ bool ExportReader::FillSlowly() {
   char* const block = storage_.get() + kChunk;
   block_ = next_ = end_ = block;
   Rescan();
-  const std::size_t count = file_.Read(block, kBlockSize);
-  if (count == 0) {
-    // A file that could not be mapped after all ended short of the size it was opened with.
-    if (blockOffset_ < mappedSize_) FailShrank();
-    dataEnded_ = true;
-    return false;
+  for (;;) {
+    const std::size_t count = file_.Read(block, kBlockSize);
+    if (file_.isRegularFile()) {
+      // Looked at after the read: a file that grows is read to its end, one that was cut
+      // short is told, whichever the read met.
+      const std::uint64_t size = file_.SizeNow();
+      if (size < blockOffset_ + count) FailShrank();
+      if (count == 0 && size > blockOffset_) continue;  // it grew after the read
+      if (count == 0 && blockOffset_ < largestSize_) FailShrank();
+      largestSize_ = std::max(largestSize_, size);
+    }
+    if (count == 0) {
+      dataEnded_ = true;
+      return false;
+    }
+    end_ = next_ + count;
+    return Fill();
   }
-  end_ = next_ + count;
-  return Fill();
 }
 
 bool ExportReader::MapNextWindow() {
@@ -116,6 +127,7 @@ bool ExportReader::MapNextWindow() {
     // Truncated within the last page, whose bytes past the new end read as zeros without a
     // SIGBUS.
     if (size < mappedSize_) FailShrank();
+    largestSize_ = std::max(largestSize_, size);
     if (size == mappedSize_) {
       dataEnded_ = true;
       return false;
@@ -173,6 +185,7 @@ std::optional<std::string_view> ExportReader::ReadLine() {
     if (length > kMaxLineLength) FailLineTooLong(false);
     ConsumeTo(stop + 1 + (stop[1] == '\n' ? 1 : 0));
     CheckWindow();
+    viewEnd_ = stop;
     ++lineNumber_;
     return std::string_view(start, length);
   }
@@ -193,12 +206,14 @@ std::string_view ExportReader::ReadPlainLines(bool forEcho, std::span<char> copy
   if (run.end == start) return {};
   CheckWindow();
   ConsumeTo(run.end);
+  viewEnd_ = run.end - 1;
   lineNumber_ += run.lines;
   return std::string_view(start, static_cast<std::size_t>(run.end - start));
 }
 
 std::string_view ExportReader::ReadSlowly() {
   if (beforeOverwrite_) beforeOverwrite_();
+  viewEnd_ = nullptr;
   line_.clear();
   bool afterLineFeed = false;  // the previous byte of the export was an LF kept in the line
   std::uint64_t nuls = 0;      // counted once the line is given out

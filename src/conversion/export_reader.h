@@ -4,6 +4,8 @@
 // dropped. Only the current line is held, so memory stays flat whatever the export's size.
 // A regular file is read in place, one mapped window after another, up to the size it had
 // when opened; whatever it holds beyond, and every other kind of file, is read() into a block.
+// A regular file whose data end short of the largest size it was seen to have, or whose size
+// falls below what was read, shrank while it was read: that fails, whichever way it is read.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +59,17 @@ class ExportReader {
   /// ReadLine does for a shrunken export. copyTo, unless empty: where the run's bytes are put
   /// as well; the run leaves kPlainLinesCopySlack of it, which may be overwritten.
   std::string_view ReadPlainLines(bool forEcho, std::span<char> copyTo = {});
+
+  /// Call once the line, or the lines, given out last have been copied: fails as ReadLine does
+  /// for a shrunken export when the copy may not hold the export's bytes. A view into a window
+  /// is looked at when it is given out, but the copy reads its bytes again, and a file cut
+  /// short meanwhile reads as zeros there; a copy counts only once this has passed.
+  void CheckCopied() const {
+    if (viewEnd_ != nullptr &&
+        (*static_cast<const volatile char*>(viewEnd_) == '\0' || window_.cutShort())) {
+      FailShrank();
+    }
+  }
 
   /// True when no byte of the data is left. Consumes nothing.
   bool Exhausted();
@@ -124,6 +137,7 @@ class ExportReader {
   FileWindow window_;
   std::size_t windowSize_;
   std::uint64_t mappedSize_ = 0;  // the part of the file read through windows
+  std::uint64_t largestSize_ = 0;  // of a regular file, the largest it was seen to have
   bool mapping_ = false;          // blocks are windows, not read() into storage_
   std::unique_ptr<char[]> storage_;
   // A window, or kChunk bytes into storage_, so that a scan ahead may start before it.
@@ -131,6 +145,9 @@ class ExportReader {
   const char* next_ = nullptr;
   const char* end_ = nullptr;
   const char* chunk_ = nullptr;
+  // The terminator of the view given out last, which a shrinking file turns into a zero; null
+  // when what was given out has bytes of its own.
+  const char* viewEnd_ = nullptr;
   std::uint64_t stops_ = 0;
   bool dataEnded_ = false;
   std::uint64_t blockOffset_ = 0;  // of block_'s first byte in the export

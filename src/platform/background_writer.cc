@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,7 +58,7 @@ bool OnOneCpu() {
 
 /// The size of buffer a file of this many bytes is written through. Written here, a buffer
 /// that stays in the cache between its copies in and out beats one that hands over seldom.
-std::size_t BufferSizeFor(std::size_t fileSize, bool writesHere) {
+std::size_t BufferSizeFor(std::uint64_t fileSize, bool writesHere) {
   if (fileSize < BackgroundWriter::kBufferSize) return BackgroundWriter::kFirstBufferSize;
   if (fileSize < BackgroundWriter::kLargeFileSize || writesHere) {
     return BackgroundWriter::kMiddleBufferSize;
@@ -119,6 +120,21 @@ std::span<char> BackgroundWriter::Room() {
   if (capacity_ != 0 && used_ == capacity_) HandOver();
   if (failure_ != 0 || capacity_ == 0) return {};
   return {buffer_.get() + used_, capacity_ - used_};
+}
+
+void BackgroundWriter::TakeBackTo(std::uint64_t size) {
+  if (failure_ != 0) return;
+  if (size >= written_) {
+    used_ = std::min<std::size_t>(used_, static_cast<std::size_t>(size - written_));
+    return;
+  }
+  used_ = 0;
+  WaitForThread();
+  if (failure_ == 0 && (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0 ||
+                        ::lseek(fd_.get(), static_cast<off_t>(size), SEEK_SET) < 0)) {
+    Note(errno);
+  }
+  written_ = size;
 }
 
 void BackgroundWriter::AllocateFirst() {

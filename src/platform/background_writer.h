@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -76,6 +77,13 @@ class BackgroundWriter {
   /// Takes the first bytes of the room given last, as many as it had at most.
   void Commit(std::size_t bytes) { used_ += bytes; }
 
+  /// The bytes given so far: the size the file is to have.
+  std::uint64_t size() const { return written_ + used_; }
+  /// Takes back every byte given after the first `size`, from the buffer, or from the file
+  /// where they were handed over already; nothing where a write has failed, as the file holds
+  /// less then. A failure to cut the file is kept like a failed write's, for Close to give.
+  void TakeBackTo(std::uint64_t size);
+
   /// Writes out what is buffered and closes the descriptor; nothing when already closed. Gives
   /// 0, or the errno of a failure that no Append gave (close(2)'s included).
   int Close();
@@ -108,7 +116,7 @@ class BackgroundWriter {
   std::unique_ptr<char[]> buffer_;  // the one being filled
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
-  std::size_t written_ = 0;        // written or handed over: the file's size so far
+  std::uint64_t written_ = 0;      // written or handed over: the file's size so far
   std::unique_ptr<char[]> spare_;  // the one the thread writes, or free
   std::size_t spareCapacity_ = 0;
   std::unique_ptr<char[]> rested_;  // free since the hand-over before last; kBufferSize

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -54,6 +55,15 @@ class OutputFile {
       Write(bytes);
     }
     return bytes;
+  }
+
+  /// The bytes given so far: the size the file is to have.
+  std::uint64_t size() const { return writer_ ? writer_->size() : 0; }
+  /// Takes back every byte given after the first `size`, wherever they are by now: bytes that
+  /// turned out not to be what they were meant to be never stay in the file. A failure to cut
+  /// it back is told by the closing.
+  void TakeBackTo(std::uint64_t size) {
+    if (isOpen()) writer_->TakeBackTo(size);
   }
 
   /// Writes out the buffer and closes; nothing when already closed. Throws like WriteLine (a

@@ -26,18 +26,12 @@ namespace korvelt {
 namespace {
 
 using testing::Bulletin;
+using testing::LargeExport;
 using testing::ReadFile;
 using testing::Rows;
 using testing::WriteFile;
 namespace fs = std::filesystem;
 
-/// An export of count bulletins of bodyLines lines of 60 bytes.
-std::string LargeExport(int count, int bodyLines) {
-  std::string bytes;
-  const std::string line(60, 'x');
-  for (int i = 1; i <= count; ++i) bytes += Bulletin("Bulletin " + std::to_string(i), std::vector<std::string>(bodyLines, line));
-  return bytes;
-}
 
 std::string Converted(const std::string& exportBytes) {
   testing::TempDrive drive;

@@ -159,6 +159,25 @@ TEST_F(OutputFileTest, AClosedFileTakesNoLine) {
   EXPECT_EQ(ReadFile(scratch / "TEMP/IMPORT01.FBB"), "one\r\n");
 }
 
+TEST_F(OutputFileTest, WhatIsTakenBackNeverStaysInTheFile) {
+  // From the buffer being filled, from one handed over, and from what was written long before.
+  const std::string a(kLongLine, 'a'), b(kLongLine, 'b');
+  for (const std::size_t cut : {std::size_t{1}, kLongLine + 10, kBuffer / 2}) {
+    OutputFile file = drive.OpenForWriting("\\temp\\import01.fbb");
+    const std::string expected = WriteFirstMegabyte(file) + a + "\r\n" + b + "\r\n";
+    file.WriteLine(a);
+    file.WriteLine(b);  // hands a over
+    ASSERT_EQ(file.size(), expected.size());
+    const std::uint64_t kept = expected.size() - cut;
+    file.TakeBackTo(kept);
+    EXPECT_EQ(file.size(), kept);
+    file.WriteLine("after");
+    file.Close();
+    EXPECT_TRUE(ReadFile(scratch / "TEMP/IMPORT01.FBB") == expected.substr(0, kept) + "after\r\n")
+        << cut << " bytes taken back";
+  }
+}
+
 // Runs in a child process: the size limit, a page past the file's first megabyte, stands in
 // for a full disk. Writes that megabyte, then `lines` lines of `length` bytes, then closes
 // twice; prints each failure on stderr and exits with 0 when the failures came where expected

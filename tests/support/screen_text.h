@@ -22,6 +22,14 @@ inline std::string Bulletin(const std::string& subject, const std::vector<std::s
   return text;
 }
 
+/// An export of count bulletins of bodyLines lines of 60 bytes.
+inline std::string LargeExport(int count, int bodyLines) {
+  std::string bytes;
+  const std::vector<std::string> body(bodyLines, std::string(60, 'x'));
+  for (int i = 1; i <= count; ++i) bytes += Bulletin("Bulletin " + std::to_string(i), body);
+  return bytes;
+}
+
 /// The plain output with the free-space figure, which depends on the machine, made "N".
 inline std::string Normalised(const std::string& output) {
   return std::regex_replace(output, std::regex("(^|\n) [0-9]+ Bytes free"), "$1 N Bytes free");
