@@ -1,5 +1,6 @@
 #include "platform/background_writer.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/uio.h>
@@ -7,8 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -17,7 +20,8 @@ namespace {
 
 /// Writes every byte of both pieces, through partial writes and interruptions alike: a signal
 /// ends the run, and what was buffered before it still belongs in the file. Gives 0 or errno.
-int WriteEveryByte(int fd, std::string_view first, std::string_view second) {
+int WriteEveryByte(int fd, std::string_view first, std::string_view second,
+                   std::size_t largestWrite) {
   iovec pieces[2] = {{const_cast<char*>(first.data()), first.size()},
                      {const_cast<char*>(second.data()), second.size()}};
   iovec* next = pieces;
@@ -30,7 +34,7 @@ int WriteEveryByte(int fd, std::string_view first, std::string_view second) {
     if (left == 0) return 0;
     iovec part[2];
     int parts = 0;
-    for (std::size_t room = BackgroundWriter::kLargestWrite; parts < left && room > 0; ++parts) {
+    for (std::size_t room = largestWrite; parts < left && room > 0; ++parts) {
       part[parts] = {next[parts].iov_base, std::min(next[parts].iov_len, room)};
       room -= part[parts].iov_len;
     }
@@ -56,22 +60,18 @@ bool OnOneCpu() {
   return ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) == 1;
 }
 
-/// The size of buffer a file of this many bytes is written through. Written here, a buffer
-/// that stays in the cache between its copies in and out beats one that hands over seldom.
-std::size_t BufferSizeFor(std::uint64_t fileSize, bool writesHere) {
-  if (fileSize < BackgroundWriter::kBufferSize) return BackgroundWriter::kFirstBufferSize;
-  if (fileSize < BackgroundWriter::kLargeFileSize || writesHere) {
-    return BackgroundWriter::kMiddleBufferSize;
-  }
-  return BackgroundWriter::kBufferSize;
+/// The size of buffer a file of this many bytes is written through.
+std::size_t BufferSizeFor(const WriterPolicy& policy, std::uint64_t fileSize, bool writesHere) {
+  if (fileSize < policy.threadFrom) return policy.firstBuffer;
+  if (fileSize < policy.largeFileFrom || writesHere) return policy.middleBuffer;
+  return policy.largeBuffer;
 }
 
 /// Waits until done() holds, awake, for a while: a hand-over is due soon, and a thread put to
 /// sleep takes much longer to wake than the wait would have lasted. False when it did not come.
 template <typename Done>
-bool WaitAwake(Done done) {
-  constexpr auto kWhile = std::chrono::microseconds(100);
-  const auto until = std::chrono::steady_clock::now() + kWhile;
+bool WaitAwake(std::chrono::microseconds wait, Done done) {
+  const auto until = std::chrono::steady_clock::now() + wait;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (done()) return true;
@@ -84,6 +84,33 @@ bool WaitAwake(Done done) {
     if (std::chrono::steady_clock::now() >= until) return false;
   }
 }
+
+/// How long the calling thread has been ready to run without a CPU to run on, as the kernel
+/// counts it; nothing where it does not tell.
+class RunQueueWait {
+ public:
+  RunQueueWait() : fd_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+  ~RunQueueWait() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RunQueueWait(const RunQueueWait&) = delete;
+  RunQueueWait& operator=(const RunQueueWait&) = delete;
+
+  /// "<time on a CPU> <time waiting for one> <time slices>", in nanoseconds.
+  std::optional<std::chrono::nanoseconds> Waited() const {
+    char text[96];
+    const ssize_t size = fd_ < 0 ? -1 : ::pread(fd_, text, sizeof text - 1, 0);
+    if (size <= 0) return std::nullopt;
+    const char* const end = text + size;
+    const char* at = std::find(static_cast<const char*>(text), end, ' ');
+    long long waited = 0;
+    if (at == end || std::from_chars(at + 1, end, waited).ec != std::errc{}) return std::nullopt;
+    return std::chrono::nanoseconds(waited);
+  }
+
+ private:
+  int fd_;
+};
 
 /// Uninitialised bytes, or nothing when memory is short.
 std::unique_ptr<char[]> Allocate(std::size_t size) {
@@ -138,8 +165,8 @@ void BackgroundWriter::TakeBackTo(std::uint64_t size) {
 }
 
 void BackgroundWriter::AllocateFirst() {
-  buffer_ = Allocate(kFirstBufferSize);
-  capacity_ = buffer_ ? kFirstBufferSize : 0;
+  buffer_ = Allocate(policy_.firstBuffer);
+  capacity_ = buffer_ ? policy_.firstBuffer : 0;
 }
 
 int BackgroundWriter::Close() {
@@ -157,24 +184,28 @@ int BackgroundWriter::Close() {
 void BackgroundWriter::HandOver() {
   Send();
   if (failure_ != 0) return;
-  // Where memory is short, the file goes on with the buffers it has.
-  const std::size_t size = BufferSizeFor(written_, writesHere_);
-  if (capacity_ >= size) return;
-  if (auto larger = Allocate(size)) {
-    buffer_ = std::move(larger);
+  // Larger as the file grows, smaller once the writing came back here; where memory is short,
+  // the file goes on with the buffer it has.
+  const std::size_t size = BufferSizeFor(policy_, written_, writesHere_);
+  if (capacity_ == size) return;
+  if (auto resized = Allocate(size)) {
+    buffer_ = std::move(resized);
     capacity_ = size;
   }
 }
 
 void BackgroundWriter::Send() {
   // The first buffer is written here: a small file never needs a thread.
-  if (capacity_ <= kFirstBufferSize) {
+  if (capacity_ <= policy_.firstBuffer) {
     WriteOut({});
     return;
   }
   if (!writesHere_ && !thread_.joinable() && (OnOneCpu() || !StartThread())) writesHere_ = true;
+  if (!writesHere_) {
+    WaitForThread();
+    if (crowded_) WriteHereFromNowOn();
+  }
   if (!writesHere_ && spareCapacity_ < capacity_) {
-    WaitForThread();  // the spare may still be in the thread's hands
     spare_ = Allocate(capacity_);
     spareCapacity_ = spare_ ? capacity_ : 0;
     if (!spare_) writesHere_ = true;
@@ -183,7 +214,6 @@ void BackgroundWriter::Send() {
     WriteOut({});
     return;
   }
-  WaitForThread();
   if (failure_ == 0) {
     {
       std::lock_guard lock(mutex_);
@@ -193,10 +223,10 @@ void BackgroundWriter::Send() {
     changed_.notify_all();
     std::swap(buffer_, spare_);
     std::swap(capacity_, spareCapacity_);
-    if (capacity_ == kBufferSize && spareCapacity_ == kBufferSize) {
+    if (capacity_ == policy_.largeBuffer && spareCapacity_ == policy_.largeBuffer) {
       if (!triedRested_) {
         triedRested_ = true;
-        rested_ = Allocate(kBufferSize);  // without it, two do
+        rested_ = Allocate(policy_.largeBuffer);  // without it, two do
       }
       if (rested_) std::swap(buffer_, rested_);
     }
@@ -207,7 +237,9 @@ void BackgroundWriter::Send() {
 
 void BackgroundWriter::WriteOut(std::string_view extra) {
   WaitForThread();
-  if (failure_ == 0) Note(WriteEveryByte(fd_.get(), {buffer_.get(), used_}, extra));
+  if (failure_ == 0) {
+    Note(WriteEveryByte(fd_.get(), {buffer_.get(), used_}, extra, policy_.largestWrite));
+  }
   written_ += used_ + extra.size();
   // Dropped also on failure: what the disk refused is lost to it anyway.
   used_ = 0;
@@ -232,7 +264,10 @@ bool BackgroundWriter::StartThread() {
 
 void BackgroundWriter::WaitForThread() {
   if (!thread_.joinable()) return;
-  (void)WaitAwake([this] { return !busy_.load(std::memory_order_acquire); });
+  // Awake only while the thread has a CPU of its own, or the wait would keep it from it.
+  if (!crowded_.load(std::memory_order_relaxed)) {
+    (void)WaitAwake(policy_.awakeWait, [this] { return !busy_.load(std::memory_order_acquire); });
+  }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !busy_; });
   Note(std::exchange(jobError_, 0));
@@ -249,21 +284,43 @@ void BackgroundWriter::StopThread() {
   thread_.join();
 }
 
+void BackgroundWriter::WriteHereFromNowOn() {
+  StopThread();
+  spare_.reset();
+  rested_.reset();
+  spareCapacity_ = 0;
+  writesHere_ = true;
+}
+
 void BackgroundWriter::Run() {
+  const RunQueueWait runQueue;
+  const auto started = std::chrono::steady_clock::now();
+  const auto waitedAtStart = runQueue.Waited();
+  int writes = 0;
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (!busy_ && !stopping_) {
+    if (!busy_ && !stopping_ && !crowded_) {
       lock.unlock();
-      (void)WaitAwake([this] { return busy_.load(std::memory_order_acquire) || stopping_.load(std::memory_order_acquire); });
+      (void)WaitAwake(policy_.awakeWait, [this] {
+        return busy_.load(std::memory_order_acquire) || stopping_.load(std::memory_order_acquire);
+      });
       lock.lock();
     }
     changed_.wait(lock, [this] { return busy_ || stopping_; });
     if (!busy_) return;
     const std::string_view job = job_;
     lock.unlock();
-    const int error = WriteEveryByte(fd_.get(), job, {});
+    const int error = WriteEveryByte(fd_.get(), job, {}, policy_.largestWrite);
+    // Whether the thread had to wait for a CPU a good part of its time so far.
+    bool crowded = false;
+    if (++writes % policy_.crowdedCheckWrites == 0 && waitedAtStart) {
+      const auto waited = runQueue.Waited();
+      const auto elapsed = std::chrono::steady_clock::now() - started;
+      crowded = waited && (*waited - *waitedAtStart) * 100 >= elapsed * policy_.crowdedPercent;
+    }
     lock.lock();
     jobError_ = error;
+    if (crowded) crowded_ = true;
     busy_ = false;
     changed_.notify_all();
   }

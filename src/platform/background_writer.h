@@ -1,20 +1,21 @@
-// A descriptor written through two buffers: one fills while the other, once full, is written on
-// a thread of its own, so that the copying into the file system's cache, most of the cost of
-// writing a large file, goes on beside the conversion instead of inside it. The writes keep
-// their order. A small file never gets that far: it fills one small buffer over and over. The
-// buffers grow with the file, so that a file of a few megabytes touches few pages and waits
-// little for its last write, and a large one hands over seldom. A large one also has a third
-// buffer, so that the one filled next was written two hand-overs ago: the one just written is
-// still in the writing CPU's cache, and each of its lines would have to be taken back from
-// there. Each side waits for the other a little while awake before it sleeps, as a hand-over
-// comes every few hundred microseconds and waking a sleeping thread costs tens. The
-// first failed write is kept: from then on nothing more reaches the descriptor, whichever way
-// the writer ends, so a file that met a full disk is a clean prefix of what was given, never
-// one with a hole in it. Where no second buffer or no thread can be had, or only one CPU, the
-// bytes are written here instead; where no buffer at all can be had, as they come.
+// A descriptor written through buffers that a thread of its own writes out while the next one
+// fills, so that the copying into the file system's cache, most of the cost of writing a large
+// file, goes on beside the conversion instead of inside it. The writes keep their order, and
+// every write but the file's last is a whole buffer. The buffers grow with the file (see
+// WriterPolicy); a small file never gets past the first one, written here, and a large one has
+// a third buffer, so that the one filled next was written two hand-overs ago and is no longer
+// in the writing CPU's cache. Each side waits for the other a little while awake before it
+// sleeps, but only while the thread has a CPU of its own: where it finds none (another program
+// keeps the second one busy), a wait awake would take the CPU from the very thread it waits
+// for, and the thread hands the writing back for good. The first failed write is kept: from
+// then on nothing more reaches the descriptor, whichever way the writer ends, so a file that
+// met a full disk is a clean prefix of what was given, never one with a hole in it. Where no
+// second buffer or no thread can be had, or only one CPU, the bytes are written here instead;
+// where no buffer at all can be had, as they come.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -29,24 +30,44 @@
 
 namespace korvelt {
 
+/// The writer's sizes and limits, each with why; bench/README.md has the figures behind them.
+struct WriterPolicy {
+  /// The first buffer, written here: a small file touches few pages and starts no thread.
+  std::size_t firstBuffer;
+  /// The file size from which the buffers grow and the thread writes them: it pays from there.
+  std::size_t threadFrom;
+  /// The buffers from then on: a few megabytes touch few pages and wait little for the last write.
+  std::size_t middleBuffer;
+  /// The thread's buffers from largeFileFrom on: a large file hands over seldom.
+  std::size_t largeBuffer;
+  /// Where the large buffers start; a file written here keeps the middle ones, which stay cached.
+  std::size_t largeFileFrom;
+  /// The most one write asks for: the page cache takes larger blocks slowly on some guests.
+  std::size_t largestWrite;
+  /// How long a side waits awake for the other: less than waking a sleeping thread costs.
+  std::chrono::microseconds awakeWait;
+  /// How often (in writes) the thread looks at its wait for a CPU: seldom enough to be cheap.
+  int crowdedCheckWrites;
+  /// The share of its time (per cent) waited for a CPU from which the thread gives up its work.
+  int crowdedPercent;
+};
+
+inline constexpr WriterPolicy kWriterPolicy{
+    .firstBuffer = std::size_t{64} << 10,
+    .threadFrom = std::size_t{1} << 20,
+    .middleBuffer = std::size_t{256} << 10,
+    .largeBuffer = std::size_t{1} << 20,
+    .largeFileFrom = std::size_t{16} << 20,
+    .largestWrite = std::size_t{512} << 10,
+    .awakeWait = std::chrono::microseconds(100),
+    .crowdedCheckWrites = 16,
+    .crowdedPercent = 25,
+};
+
 class BackgroundWriter {
  public:
-  /// A file starts with one buffer of this size, written here; the two buffers of the thread
-  /// come only once the file has grown to kBufferSize, so that a small file touches few pages.
-  /// On a process that may use one CPU only, there is no thread.
-  static constexpr std::size_t kFirstBufferSize = std::size_t{64} << 10;
-  /// The thread's buffers: this size from kBufferSize on, ...
-  static constexpr std::size_t kMiddleBufferSize = std::size_t{256} << 10;
-  /// ... and this from kLargeFileSize on; a file written here keeps the smaller one.
-  static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-  static constexpr std::size_t kLargeFileSize = std::size_t{16} << 20;
-  /// The most one write asks of the file system, which takes it into its cache in blocks of up
-  /// to its size: a guest whose host takes back its free memory was seen to get blocks of a
-  /// megabyte so slowly that a run took up to twice as long, and blocks of this size as fast as
-  /// ever, while elsewhere a megabyte at a time gains a few per cent at most.
-  static constexpr std::size_t kLargestWrite = std::size_t{512} << 10;
-
-  explicit BackgroundWriter(FileDescriptor fd) : fd_(std::move(fd)) {}
+  explicit BackgroundWriter(FileDescriptor fd, const WriterPolicy& policy = kWriterPolicy)
+      : policy_(policy), fd_(std::move(fd)) {}
   /// Closes without reporting: what is buffered is written out unless a write has failed.
   ~BackgroundWriter() { (void)Close(); }
   BackgroundWriter(const BackgroundWriter&) = delete;
@@ -101,6 +122,8 @@ class BackgroundWriter {
   /// Waits until the thread has nothing in hand, and takes over its failure.
   void WaitForThread();
   void StopThread();
+  /// Ends the thread; from now on the buffers are written here.
+  void WriteHereFromNowOn();
   void Run();
   /// Records a failure, the first one only.
   void Note(int error) {
@@ -112,6 +135,7 @@ class BackgroundWriter {
     return failure_;
   }
 
+  const WriterPolicy policy_;
   FileDescriptor fd_;
   std::unique_ptr<char[]> buffer_;  // the one being filled
   std::size_t capacity_ = 0;
@@ -119,7 +143,7 @@ class BackgroundWriter {
   std::uint64_t written_ = 0;      // written or handed over: the file's size so far
   std::unique_ptr<char[]> spare_;  // the one the thread writes, or free
   std::size_t spareCapacity_ = 0;
-  std::unique_ptr<char[]> rested_;  // free since the hand-over before last; kBufferSize
+  std::unique_ptr<char[]> rested_;  // free since the hand-over before last; a large buffer
   bool triedRested_ = false;
   int failure_ = 0;
   bool told_ = false;
@@ -130,8 +154,10 @@ class BackgroundWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string_view job_;
-  std::atomic<bool> busy_ = false;  // changed under the mutex; looked at also without it
+  // Changed under the mutex; looked at also without it.
+  std::atomic<bool> busy_ = false;
   std::atomic<bool> stopping_ = false;
+  std::atomic<bool> crowded_ = false;  // the thread waited too long for a CPU
   int jobError_ = 0;
 };
 

@@ -19,7 +19,7 @@ namespace korvelt {
 
 class OutputFile {
  public:
-  static constexpr std::size_t kBufferSize = BackgroundWriter::kBufferSize;
+  static constexpr std::size_t kBufferSize = kWriterPolicy.largeBuffer;
 
   OutputFile() = default;
   /// hostPath: where the file lies on the host, for failure lines.

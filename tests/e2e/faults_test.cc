@@ -379,7 +379,7 @@ TEST(FaultsTest, SignalAfterAFailedBackgroundWriteSplicesNothing) {
   // Past its first megabyte a file's buffers go to the writer thread: the first of them meets
   // the full disk there, and the second is not filled before the export ends, so no later
   // hand-over tells of the failure before the signal.
-  constexpr std::size_t kMiddle = BackgroundWriter::kMiddleBufferSize;
+  constexpr std::size_t kMiddle = kWriterPolicy.middleBuffer;
   const std::string sent = LargeExport(373, 60);
   const std::string whole = Converted(sent);
   ASSERT_GT(whole.size(), OutputFile::kBufferSize + kMiddle + 64 * 1024);

@@ -27,8 +27,9 @@ using korvelt::testing::ReadFile;
 using korvelt::testing::TempDrive;
 namespace fs = std::filesystem;
 constexpr std::size_t kBuffer = OutputFile::kBufferSize;
-constexpr std::size_t kFirst = BackgroundWriter::kFirstBufferSize;
-constexpr std::size_t kMiddle = BackgroundWriter::kMiddleBufferSize;
+constexpr std::size_t kFirst = kWriterPolicy.firstBuffer;
+constexpr std::size_t kMiddle = kWriterPolicy.middleBuffer;
+constexpr std::size_t kLarge = kWriterPolicy.largeFileFrom;
 // Three fifths of the buffer a file has just past its first megabyte: the second such line
 // fills it, and the fourth the next one.
 constexpr std::size_t kLongLine = kMiddle * 3 / 5;
@@ -81,7 +82,7 @@ bool WriteLinesOfAnyLength(const DosDrive& drive, const TempDrive& scratch) {
       5,           0,           kFirst - 7,  1,           kFirst - 2, kFirst,
       3,           kFirst + 1,  kBuffer,     6,           kMiddle - 7, 1,
       kMiddle - 2, kMiddle,     3,           kMiddle + 1, kBuffer,     4,
-      BackgroundWriter::kLargeFileSize,      6,           kBuffer - 7, 1,
+      kLarge,      6,           kBuffer - 7, 1,
       kBuffer - 2, kBuffer,     3,           kBuffer + 1, 2 * kBuffer, 4,
       kBuffer / 2, kBuffer / 3, kBuffer / 2, kBuffer / 2, kBuffer - 9, kBuffer / 2,
       kBuffer / 2, kBuffer / 3, kBuffer / 2, 5};
