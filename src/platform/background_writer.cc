@@ -86,31 +86,23 @@ bool WaitAwake(std::chrono::microseconds wait, Done done) {
 }
 
 /// How long the calling thread has been ready to run without a CPU to run on, as the kernel
-/// counts it; nothing where it does not tell.
-class RunQueueWait {
- public:
-  RunQueueWait() : fd_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
-  ~RunQueueWait() {
-    if (fd_ >= 0) ::close(fd_);
+/// counts it ("<time on a CPU> <time waiting for one> <time slices>", in nanoseconds); nothing
+/// where it does not tell.
+std::optional<std::chrono::nanoseconds> RunQueueWait() {
+  const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char text[96];
+  const ssize_t size = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (size <= 0) return std::nullopt;
+  const char* const end = text + size;
+  const char* const blank = std::find(static_cast<const char*>(text), end, ' ');
+  long long waited = 0;
+  if (blank == end || std::from_chars(blank + 1, end, waited).ec != std::errc{}) {
+    return std::nullopt;
   }
-  RunQueueWait(const RunQueueWait&) = delete;
-  RunQueueWait& operator=(const RunQueueWait&) = delete;
-
-  /// "<time on a CPU> <time waiting for one> <time slices>", in nanoseconds.
-  std::optional<std::chrono::nanoseconds> Waited() const {
-    char text[96];
-    const ssize_t size = fd_ < 0 ? -1 : ::pread(fd_, text, sizeof text - 1, 0);
-    if (size <= 0) return std::nullopt;
-    const char* const end = text + size;
-    const char* at = std::find(static_cast<const char*>(text), end, ' ');
-    long long waited = 0;
-    if (at == end || std::from_chars(at + 1, end, waited).ec != std::errc{}) return std::nullopt;
-    return std::chrono::nanoseconds(waited);
-  }
-
- private:
-  int fd_;
-};
+  return std::chrono::nanoseconds(waited);
+}
 
 /// Uninitialised bytes, or nothing when memory is short.
 std::unique_ptr<char[]> Allocate(std::size_t size) {
@@ -264,8 +256,8 @@ bool BackgroundWriter::StartThread() {
 
 void BackgroundWriter::WaitForThread() {
   if (!thread_.joinable()) return;
-  // Awake only while the thread has a CPU of its own, or the wait would keep it from it.
-  if (!crowded_.load(std::memory_order_relaxed)) {
+  // Awake only once the thread has shown a CPU of its own, or the wait may keep it from it.
+  if (ownCpu_.load(std::memory_order_relaxed)) {
     (void)WaitAwake(policy_.awakeWait, [this] { return !busy_.load(std::memory_order_acquire); });
   }
   std::unique_lock lock(mutex_);
@@ -293,13 +285,12 @@ void BackgroundWriter::WriteHereFromNowOn() {
 }
 
 void BackgroundWriter::Run() {
-  const RunQueueWait runQueue;
   const auto started = std::chrono::steady_clock::now();
-  const auto waitedAtStart = runQueue.Waited();
+  const auto waitedAtStart = RunQueueWait();
   int writes = 0;
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (!busy_ && !stopping_ && !crowded_) {
+    if (!busy_ && !stopping_ && ownCpu_) {
       lock.unlock();
       (void)WaitAwake(policy_.awakeWait, [this] {
         return busy_.load(std::memory_order_acquire) || stopping_.load(std::memory_order_acquire);
@@ -311,15 +302,18 @@ void BackgroundWriter::Run() {
     const std::string_view job = job_;
     lock.unlock();
     const int error = WriteEveryByte(fd_.get(), job, {}, policy_.largestWrite);
-    // Whether the thread had to wait for a CPU a good part of its time so far.
+    // Whether the thread had to wait for a CPU a good part of its time so far; where the kernel
+    // does not tell, it is never known to have a CPU of its own.
     bool crowded = false;
-    if (++writes % policy_.crowdedCheckWrites == 0 && waitedAtStart) {
-      const auto waited = runQueue.Waited();
+    const bool checked = ++writes % policy_.crowdedCheckWrites == 0 && waitedAtStart;
+    if (checked) {
+      const auto waited = RunQueueWait();
       const auto elapsed = std::chrono::steady_clock::now() - started;
       crowded = waited && (*waited - *waitedAtStart) * 100 >= elapsed * policy_.crowdedPercent;
     }
     lock.lock();
     jobError_ = error;
+    if (checked) ownCpu_ = !crowded;
     if (crowded) crowded_ = true;
     busy_ = false;
     changed_.notify_all();

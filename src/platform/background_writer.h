@@ -4,14 +4,14 @@
 // every write but the file's last is a whole buffer. The buffers grow with the file (see
 // WriterPolicy); a small file never gets past the first one, written here, and a large one has
 // a third buffer, so that the one filled next was written two hand-overs ago and is no longer
-// in the writing CPU's cache. Each side waits for the other a little while awake before it
-// sleeps, but only while the thread has a CPU of its own: where it finds none (another program
-// keeps the second one busy), a wait awake would take the CPU from the very thread it waits
-// for, and the thread hands the writing back for good. The first failed write is kept: from
-// then on nothing more reaches the descriptor, whichever way the writer ends, so a file that
-// met a full disk is a clean prefix of what was given, never one with a hole in it. Where no
-// second buffer or no thread can be had, or only one CPU, the bytes are written here instead;
-// where no buffer at all can be had, as they come.
+// in the writing CPU's cache. The thread looks now and then at how long it waited for a CPU.
+// Once it has shown a CPU of its own, each side waits for the other a little while awake before
+// it sleeps; until then a wait awake might take the CPU from the very thread it waits for. Where
+// it finds none (another program keeps the second CPU busy), it hands the writing back for good.
+// The first failed write is kept: from then on nothing more reaches the descriptor, whichever
+// way the writer ends, so a file that met a full disk is a clean prefix of what was given, never
+// one with a hole in it. Where no second buffer or no thread can be had, or only one CPU, the
+// bytes are written here instead; where no buffer at all can be had, as they come.
 #pragma once
 
 #include <atomic>
@@ -158,6 +158,7 @@ class BackgroundWriter {
   std::atomic<bool> busy_ = false;
   std::atomic<bool> stopping_ = false;
   std::atomic<bool> crowded_ = false;  // the thread waited too long for a CPU
+  std::atomic<bool> ownCpu_ = false;   // it has shown that it has a CPU of its own
   int jobError_ = 0;
 };
 
