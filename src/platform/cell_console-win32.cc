@@ -22,6 +22,7 @@ class WindowsConsole final : public CellConsole {
   }
 
   void Blank(const ConsoleWindow& window) override {
+    // Row by row: the buffer may be wider than the window.
     for (int row = 0; row < window.rows; ++row) {
       const COORD start{static_cast<SHORT>(window.left), static_cast<SHORT>(window.top + row)};
       DWORD done = 0;
