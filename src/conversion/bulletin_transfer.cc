@@ -1,6 +1,5 @@
 #include "conversion/bulletin_transfer.h"
 
-#include <algorithm>
 
 #include "conversion/import_record.h"
 #include "display/display_operations.h"
@@ -14,16 +13,7 @@ BulletinTransfer::BulletinTransfer(ExportReader& exportReader, TextConsole& cons
       console_(console),
       screen_(screen),
       echo_(mode == Mode::kConvert && (screen == nullptr || screen->ShowsEchoedLines())),
-      writes_(mode == Mode::kConvert) {
-  // The echo keeps views of the lines until somebody looks at the screen.
-  if (echo_) exportReader_.SetBeforeOverwrite([this] { console_.Settle(); });
-}
-
-BulletinTransfer::~BulletinTransfer() {
-  if (!echo_) return;
-  console_.Settle();
-  exportReader_.SetBeforeOverwrite(nullptr);
-}
+      writes_(mode == Mode::kConvert) {}
 
 void BulletinTransfer::SetSbLine(std::string_view sbLine) {
   sbLine_.assign(sbLine);
@@ -53,10 +43,6 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin() {
 }
 
 void BulletinTransfer::StopWriting() {
-  if (echo_) {
-    console_.Settle();
-    exportReader_.SetBeforeOverwrite(nullptr);
-  }
   echo_ = false;
   writes_ = false;
   watcher_ = &noWatcher_;
@@ -174,19 +160,9 @@ void BulletinTransfer::CheckCopied(std::uint64_t before) {
   }
 }
 
-std::string_view BulletinTransfer::SbLineWithBid() {
-  // The echo may keep a view of each line until the console settles, so every line gets bytes
-  // of its own, in a buffer that never moves while views of it may be kept.
-  const std::string bid = bid_.Text();
-  const std::size_t size = sbLine_.size() + 2 + bid.size();
-  if (sbLinesWithBid_.capacity() - sbLinesWithBid_.size() < size) {
-    if (echo_) console_.Settle();
-    sbLinesWithBid_.clear();
-    sbLinesWithBid_.reserve(std::max(size, kSbLinesRoom));
-  }
-  const std::size_t at = sbLinesWithBid_.size();
-  sbLinesWithBid_.append(sbLine_).append(" $").append(bid);
-  return std::string_view(sbLinesWithBid_).substr(at);
+const std::string& BulletinTransfer::SbLineWithBid() {
+  sbLineWithBid_.assign(sbLine_).append(" $").append(bid_.Text());
+  return sbLineWithBid_;
 }
 
 bool BulletinTransfer::SkipLines(int count) {

@@ -37,8 +37,6 @@ class BulletinTransfer {
   /// never shows them, or nothing is written.
   BulletinTransfer(ExportReader& exportReader, TextConsole& console, ScreenOutput* screen,
                    Mode mode = Mode::kConvert);
-  /// The console's echo may still hold views of the export's lines: it gets them first.
-  ~BulletinTransfer();
   BulletinTransfer(const BulletinTransfer&) = delete;
   BulletinTransfer& operator=(const BulletinTransfer&) = delete;
 
@@ -101,8 +99,8 @@ class BulletinTransfer {
   void Tick() {
     if (echo_ && screen_ != nullptr) screen_->Tick();
   }
-  /// The SB line, " $" and the BID, valid until the console next settles.
-  std::string_view SbLineWithBid();
+  /// The SB line, " $" and the BID.
+  const std::string& SbLineWithBid();
   /// Reads and drops count lines; false when the data ended first.
   bool SkipLines(int count);
   /// A marker line was met: the next bulletin's BID starts with it.
@@ -125,8 +123,7 @@ class BulletinTransfer {
   bool withBid_ = false;
   BulletinId bid_;
   std::string syncLine_ = "       ";
-  static constexpr std::size_t kSbLinesRoom = 4096;
-  std::string sbLinesWithBid_;
+  std::string sbLineWithBid_;
   std::uint64_t recordsBegun_ = 0;
   std::uint64_t bulletinsBegun_ = 0;
 };

@@ -156,7 +156,6 @@ BulletinTransfer::Outcome ConversionRun::Transfer() {
 
 void ConversionRun::Start() {
   CloseFiles();
-  transfer_.reset();  // it may hold views of the old export's lines
   // Before anything is opened: two runs on one drive would splice each other's files.
   runLock_ = drive_.LockDirectory(kImportDirectory);
   output_ = RegularFileOn(kStandardOutput);

@@ -76,7 +76,6 @@ bool ExportReader::FillSlowly() {
     file_.WaitUntilReadable();
     ThrowIfInterrupted();
   }
-  if (beforeOverwrite_) beforeOverwrite_();
   viewEnd_ = nullptr;
   blockOffset_ += static_cast<std::uint64_t>(end_ - block_);
   if (mapping_) {
@@ -212,7 +211,6 @@ std::string_view ExportReader::ReadPlainLines(bool forEcho, std::span<char> copy
 }
 
 std::string_view ExportReader::ReadSlowly() {
-  if (beforeOverwrite_) beforeOverwrite_();
   viewEnd_ = nullptr;
   line_.clear();
   bool afterLineFeed = false;  // the previous byte of the export was an LF kept in the line

@@ -37,11 +37,6 @@ class ExportReader {
   /// Called before a read of the export that would have to wait for data (a FIFO or a slow
   /// device), so the screen can be brought up to date first.
   void SetBeforeWaiting(std::function<void()> beforeWaiting) { beforeWaiting_ = std::move(beforeWaiting); }
-  /// Called before the bytes of lines already given out are overwritten, so that whoever
-  /// keeps views of them can use them up first.
-  void SetBeforeOverwrite(std::function<void()> beforeOverwrite) {
-    beforeOverwrite_ = std::move(beforeOverwrite);
-  }
 
   /// The next line without its terminator, valid until the next call; nothing when no byte of
   /// the data is left. Throws DosFailure("Line too long", "reading", path) for a line over
@@ -156,7 +151,6 @@ class ExportReader {
   std::optional<CtrlZ> ctrlZ_;
   std::string line_;
   std::function<void()> beforeWaiting_;
-  std::function<void()> beforeOverwrite_;
 };
 
 }  // namespace korvelt

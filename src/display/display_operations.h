@@ -46,8 +46,8 @@ bool UpdateBulletinNumberInFull(TextConsole& console, std::uint64_t bulletinNumb
 int SaveEchoRow(const TextConsole& console);
 /// Cursor to column 1 of the row; false, keeping the cursor, when the row is outside the window.
 [[nodiscard]] bool RestoreEchoRow(TextConsole& console, int row);
-/// The line and a line end at the cursor, inside the echo window. The console may keep a view
-/// of the line until it is next looked at: the text must stay valid until console.Settle().
+/// The line and a line end at the cursor, inside the echo window; the console may keep a copy of
+/// it back until it is next looked at.
 inline void EchoLine(TextConsole& console, std::string_view line) { console.EchoLater(line); }
 /// EchoLine for each of the lines, given as they stand in the export: each ended by CR LF, with
 /// no other CR, no LF or NUL, and no byte that rings the bell or moves the cursor up

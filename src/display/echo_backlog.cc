@@ -53,17 +53,19 @@ EchoShape QuietShapeOf(std::string_view line, EchoShape known) {
   }
 }
 
-EchoBacklog::EchoBacklog() { pieces_.reserve(kMaxPieces); }
+EchoBacklog::EchoBacklog() : bytes_(std::make_unique_for_overwrite<char[]>(kByteRoom)) {
+  pieces_.reserve(kMaxPieces);
+}
 
-bool EchoBacklog::Joins(const Start& here, int column) {
+bool EchoBacklog::Joins(const Start& here, int column, std::size_t size) {
   if (empty()) {
-    if (column != 1) return false;
+    if (column != 1 || !HasRoomFor(size)) return false;
     start_ = here;
     live_ = true;
     endsAtBottom_ = false;
     return true;
   }
-  return JoinsLive(here.colour);
+  return JoinsLive(here.colour, size);
 }
 
 bool EchoBacklog::Passes(int row, int windowBottom, bool endLine) const {
@@ -92,6 +94,7 @@ int EchoBacklog::EndRow() const {
 
 void EchoBacklog::Clear() {
   pieces_.clear();
+  used_ = 0;
   live_ = false;
 }
 
@@ -104,9 +107,10 @@ bool EchoBacklog::HoldsAtLeast(std::size_t count) const {
       continue;
     }
     // Counted only as far as needed: a piece can hold thousands of lines.
-    for (const char* at = piece.data; found < count;) {
+    const char* data = DataOf(piece);
+    for (const char* at = data; found < count;) {
       const auto* lf = static_cast<const char*>(
-          std::memchr(at, '\n', piece.size - static_cast<std::size_t>(at - piece.data)));
+          std::memchr(at, '\n', piece.size - static_cast<std::size_t>(at - data)));
       if (lf == nullptr) break;
       ++found;
       at = lf + 1;
@@ -119,16 +123,17 @@ template <class Visit>
 void EchoBacklog::VisitBackwards(Visit&& visit) const {
   for (std::size_t piece = pieces_.size(); piece-- > 0;) {
     const Piece& p = pieces_[piece];
+    const char* data = DataOf(p);
     if (!p.lines) {
-      const std::string_view line(p.data, p.size);
+      const std::string_view line(data, p.size);
       if (!visit(Line{line, QuietShapeOf(line, p.shape)}, Place{piece, 0})) return;
       continue;
     }
     for (std::size_t end = p.size; end > 0;) {
       const std::size_t lineEnd = end - 2;  // at its CR
-      const std::size_t lf = FindLast(std::string_view(p.data, lineEnd), '\n');
+      const std::size_t lf = FindLast(std::string_view(data, lineEnd), '\n');
       const std::size_t start = lf == std::string_view::npos ? 0 : lf + 1;
-      const std::string_view line(p.data + start, lineEnd - start);
+      const std::string_view line(data + start, lineEnd - start);
       if (!visit(Line{line, QuietShapeOf(line, EchoShape::kUnknown)}, Place{piece, start})) return;
       end = start;
     }

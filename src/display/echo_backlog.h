@@ -2,7 +2,8 @@
 // backlog goes with a line end from column 1 of the row the line before it left, none rings the
 // bell or moves the cursor up, and all are in one window and colour; so, of a long backlog, only
 // the last lines can still be seen, and it is read from its end backwards to find them. The
-// backlog keeps views of the caller's text, which must stay until the backlog is applied.
+// backlog copies the lines into a buffer of its own, so what it keeps needs nothing of the
+// caller; a full buffer is applied.
 //
 // The console asks the backlog at a few marked points: whether a line may join it, whether a
 // write may pass it, whether a move of the cursor comes back to where its lines leave it, and
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -66,9 +68,10 @@ class EchoBacklog {
     Place from;
   };
 
-  /// So many pieces at most, so that a block of short lines that each come alone does not make
-  /// the backlog grow: a full one is applied.
+  /// So many pieces and bytes at most, so that the backlog does not grow: a full one is
+  /// applied. The bytes take any one line, and the lines of many bulletins between frames.
   static constexpr std::size_t kMaxPieces = 1024;
+  static constexpr std::size_t kByteRoom = std::size_t{256} << 10;
 
   EchoBacklog();
 
@@ -80,13 +83,16 @@ class EchoBacklog {
 
   // The console's marked points.
 
-  /// Whether a line written from the cursor with a line end may join: when the cursor stands
-  /// where the lines leave it, in their colour, and there is room; an empty backlog begins
-  /// here when the cursor is in column 1.
-  bool Joins(const Start& here, int column);
-  /// Joins for a backlog that is live: a line in the colour joins it while there is room.
-  bool JoinsLive(Colour colour) const {
-    return live_ && colour == start_.colour && pieces_.size() < kMaxPieces;
+  /// Whether size bytes of lines written from the cursor with a line end may join: when the
+  /// cursor stands where the lines leave it, in their colour, and there is room; an empty
+  /// backlog begins here when the cursor is in column 1.
+  bool Joins(const Start& here, int column, std::size_t size);
+  /// Joins for a backlog that is live: lines in the colour join it while there is room.
+  bool JoinsLive(Colour colour, std::size_t size) const {
+    return live_ && colour == start_.colour && HasRoomFor(size);
+  }
+  bool HasRoomFor(std::size_t size) const {
+    return pieces_.size() < kMaxPieces && size <= kByteRoom - used_;
   }
   /// Whether a text that fits the rest of the cursor's row in one piece, written there (with a
   /// line end when endLine), changes no row of the backlog's window: then the backlog may stay.
@@ -100,17 +106,12 @@ class EchoBacklog {
   /// them; 0 otherwise.
   int EndRow() const;
 
-  /// One line without its line end.
-  void AddLine(std::string_view line, EchoShape shape) {
-    pieces_.push_back(
-        Piece{.data = line.data(), .size = line.size(), .lines = false, .shape = shape});
-  }
+  /// One line without its line end, for which there is room.
+  void AddLine(std::string_view line, EchoShape shape) { Add(line, false, shape); }
   /// Whole lines, each ended by CR LF and holding no other CR or LF and nothing that rings or
-  /// moves up.
+  /// moves up, for which there is room.
   void AddLines(std::string_view lines) {
-    if (lines.empty()) return;
-    pieces_.push_back(Piece{
-        .data = lines.data(), .size = lines.size(), .lines = true, .shape = EchoShape::kUnknown});
+    if (!lines.empty()) Add(lines, true, EchoShape::kUnknown);
   }
 
   /// What applying writes, read from the end.
@@ -124,11 +125,21 @@ class EchoBacklog {
 
  private:
   struct Piece {
-    const char* data;
-    std::size_t size;
+    std::uint32_t offset;  // of its bytes in bytes_
+    std::uint32_t size;
     bool lines;       // whole lines with CR LF; otherwise one line without a line end
     EchoShape shape;  // of the one line; kUnknown for whole lines
   };
+
+  void Add(std::string_view text, bool lines, EchoShape shape) {
+    std::memcpy(bytes_.get() + used_, text.data(), text.size());
+    pieces_.push_back(Piece{.offset = static_cast<std::uint32_t>(used_),
+                            .size = static_cast<std::uint32_t>(text.size()),
+                            .lines = lines,
+                            .shape = shape});
+    used_ += text.size();
+  }
+  const char* DataOf(const Piece& piece) const { return bytes_.get() + piece.offset; }
 
   /// visit(line, place) for each line from the last to the first, while visit gives true.
   template <class Visit>
@@ -136,6 +147,8 @@ class EchoBacklog {
   /// True when the backlog holds at least count lines.
   bool HoldsAtLeast(std::size_t count) const;
   std::vector<Piece> pieces_;
+  std::unique_ptr<char[]> bytes_;
+  std::size_t used_ = 0;
   Start start_;
   bool live_ = false;
   // A cache: once the lines are known to reach the bottom row they do for good, and finding
@@ -147,13 +160,14 @@ template <class Visit>
 void EchoBacklog::VisitFrom(Place from, Visit&& visit) const {
   for (std::size_t piece = from.piece; piece < pieces_.size(); ++piece) {
     const Piece& p = pieces_[piece];
+    const char* data = DataOf(p);
     if (!p.lines) {
-      visit(Line{std::string_view(p.data, p.size), p.shape});
+      visit(Line{std::string_view(data, p.size), p.shape});
       continue;
     }
     for (std::size_t at = piece == from.piece ? from.offset : 0; at < p.size;) {
-      const auto* cr = static_cast<const char*>(std::memchr(p.data + at, '\r', p.size - at));
-      const std::string_view line(p.data + at, static_cast<std::size_t>(cr - (p.data + at)));
+      const auto* cr = static_cast<const char*>(std::memchr(data + at, '\r', p.size - at));
+      const std::string_view line(data + at, static_cast<std::size_t>(cr - (data + at)));
       visit(Line{line, EchoShape::kUnknown});
       at += line.size() + 2;
     }

@@ -156,7 +156,7 @@ void TextConsole::ApplyHeldWrite() {
 void TextConsole::EchoLaterSlowly(std::string_view line, EchoShape shape) {
   if (shape == EchoShape::kAwkward) {
     WriteText(line, kLineEnd);  // after the backlog, which WriteText applies where it must
-  } else if (JoinBacklog()) {
+  } else if (JoinBacklog(line.size())) {
     backlog_.AddLine(line, shape);
   } else {
     WriteText(line, kLineEnd);
@@ -164,7 +164,7 @@ void TextConsole::EchoLaterSlowly(std::string_view line, EchoShape shape) {
 }
 
 void TextConsole::EchoQuietLaterSlowly(std::string_view line) {
-  if (JoinBacklog()) {
+  if (JoinBacklog(line.size())) {
     backlog_.AddLine(line, EchoShape::kUnknown);
   } else {
     WriteText(line, kLineEnd);
@@ -173,7 +173,16 @@ void TextConsole::EchoQuietLaterSlowly(std::string_view line) {
 
 void TextConsole::EchoLinesLaterSlowly(std::string_view lines) {
   if (lines.empty()) return;
-  if (JoinBacklog()) {
+  // More than the backlog holds goes in as pieces of whole lines that it does; a line is never
+  // longer than a piece.
+  while (lines.size() > EchoBacklog::kByteRoom) {
+    const std::size_t piece =
+        std::string_view(lines.data(), EchoBacklog::kByteRoom).rfind('\n') + 1;
+    assert(piece > 0);
+    EchoLinesLater(lines.substr(0, piece));
+    lines.remove_prefix(piece);
+  }
+  if (JoinBacklog(lines.size())) {
     backlog_.AddLines(lines);
     return;
   }
@@ -184,13 +193,13 @@ void TextConsole::EchoLinesLaterSlowly(std::string_view lines) {
   }
 }
 
-bool TextConsole::JoinBacklog() {
+bool TextConsole::JoinBacklog(std::size_t size) {
   if (streaming_) return false;
   ApplyHeldWriteInWindow();  // it goes before every line that can reach its row
-  if (!backlog_.Joins(Here(), cursorColumn_)) {
+  if (!backlog_.Joins(Here(), cursorColumn_, size)) {
     if (backlog_.empty()) return false;
     Settle();  // and a new backlog begun
-    if (!backlog_.Joins(Here(), cursorColumn_)) return false;
+    if (!backlog_.Joins(Here(), cursorColumn_, size)) return false;
   }
   ++generation_;
   return true;

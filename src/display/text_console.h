@@ -66,12 +66,11 @@ class TextConsole {
   /// (kLineEnd; kNoLineEnd otherwise).
   void WriteText(std::string_view text, bool endLine);
 
-  /// Echoes the line as WriteText(line, kLineEnd) does, but may keep a view of it back until the
-  /// cells or the cursor are next looked at (see EchoBacklog): the text must stay valid until
-  /// Settle().
+  /// Echoes the line as WriteText(line, kLineEnd) does, but may keep a copy of it back until
+  /// the cells or the cursor are next looked at (see EchoBacklog).
   void EchoLater(std::string_view line) {
     const EchoShape shape = FirstShapeOf(line);
-    if (shape != EchoShape::kAwkward && JoinsLiveBacklog()) {
+    if (shape != EchoShape::kAwkward && JoinsLiveBacklog(line.size())) {
       backlog_.AddLine(line, shape);
       return;
     }
@@ -80,7 +79,7 @@ class TextConsole {
   /// EchoLater for a line known to hold no byte that rings the bell or moves the cursor up.
   void EchoQuietLater(std::string_view line) {
     assert(!RingsOrMovesUp(line));
-    if (JoinsLiveBacklog()) {
+    if (JoinsLiveBacklog(line.size())) {
       backlog_.AddLine(line, EchoShape::kUnknown);
       return;
     }
@@ -91,7 +90,7 @@ class TextConsole {
   void EchoLinesLater(std::string_view lines) {
     assert(lines.empty() || (lines.size() >= 2 && lines.substr(lines.size() - 2) == "\r\n"));
     assert(!RingsOrMovesUp(lines));
-    if (!lines.empty() && JoinsLiveBacklog()) {
+    if (!lines.empty() && JoinsLiveBacklog(lines.size())) {
       backlog_.AddLines(lines);
       return;
     }
@@ -126,7 +125,7 @@ class TextConsole {
   }
 
   /// Applies the lines and the write kept back. Every look at the cells or the cursor does so
-  /// first, and the echo's caller does before their text goes.
+  /// first.
   void Settle() const {
     // Honest in a const look: what was kept back lands exactly where it would have landed at
     // once, in the same order wherever two could meet, and everything that can see the cells
@@ -203,12 +202,13 @@ class TextConsole {
 
   // The echo's backlog.
   EchoBacklog::Start Here() const { return {windowTop_, windowBottom_, cursorRow_, colour_}; }
-  /// True when the next echoed line may join the backlog, after applying one it cannot join.
-  bool JoinBacklog();
-  /// JoinBacklog where it is quick: a live backlog that the line joins as it stands, with no
-  /// held write to make first. False, with nothing changed, otherwise.
-  bool JoinsLiveBacklog() {
-    if (!backlog_.JoinsLive(colour_) || HeldInWindow()) return false;
+  /// True when size bytes of echoed lines may join the backlog, after applying one they cannot
+  /// join.
+  bool JoinBacklog(std::size_t size);
+  /// JoinBacklog where it is quick: a live backlog that size bytes of lines join as they stand,
+  /// with no held write to make first. False, with nothing changed, otherwise.
+  bool JoinsLiveBacklog(std::size_t size) {
+    if (!backlog_.JoinsLive(colour_, size) || HeldInWindow()) return false;
     ++generation_;
     return true;
   }
