@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reference.WriteText(line, kLineEnd);
         run += line + "\r\n";
       }
-      console.EchoLinesLater(run);
+      console.EchoLinesLater(run, static_cast<std::size_t>(std::ranges::count(run, '\n')));
     } else if (operation == 12) {
       Check(console.NextByteRow() == reference.NextByteRow(), "NextByteRow differs from the rules");
     } else {

@@ -113,6 +113,7 @@ std::string_view BulletinTransfer::TransferPlainLines() {
   // The run stops where the room does; the lines after it come the other way, or into the
   // next buffer.
   const std::uint64_t before = importFile_->size();
+  const std::uint64_t linesBefore = exportReader_.lineNumber();
   const std::string_view plain = importFile_->AppendFrom([this](std::span<char> room) {
     const std::string_view lines = exportReader_.ReadPlainLines(echo_, room);
     // The echo copies the lines from the import file's buffer, which the check below vouches
@@ -120,7 +121,7 @@ std::string_view BulletinTransfer::TransferPlainLines() {
     return room.empty() ? lines : std::string_view(room.data(), lines.size());
   });
   CheckCopied(before);
-  if (echo_ && !plain.empty()) EchoLines(console_, plain);
+  if (echo_ && !plain.empty()) EchoLines(console_, plain, exportReader_.lineNumber() - linesBefore);
   return plain;
 }
 

@@ -49,11 +49,11 @@ int SaveEchoRow(const TextConsole& console);
 /// The line and a line end at the cursor, inside the echo window; the console may keep a copy of
 /// it back until it is next looked at.
 inline void EchoLine(TextConsole& console, std::string_view line) { console.EchoLater(line); }
-/// EchoLine for each of the lines, given as they stand in the export: each ended by CR LF, with
-/// no other CR, no LF or NUL, and no byte that rings the bell or moves the cursor up
+/// EchoLine for each of the count lines, given as they stand in the export: each ended by CR
+/// LF, with no other CR, no LF or NUL, and no byte that rings the bell or moves the cursor up
 /// (kRingsOrMovesUp). Of a long run only the last lines are ever put into the window.
-inline void EchoLines(TextConsole& console, std::string_view lines) {
-  console.EchoLinesLater(lines);
+inline void EchoLines(TextConsole& console, std::string_view lines, std::size_t count) {
+  console.EchoLinesLater(lines, count);
 }
 /// 7 on 0, then the current window and row 25 cleared, cursor to the window's top row.
 void ClearWindow(TextConsole& console);

@@ -92,6 +92,19 @@ int EchoBacklog::EndRow() const {
   return endsAtBottom_ ? start_.bottom : 0;
 }
 
+void EchoBacklog::AddLines(std::string_view lines, std::size_t count) {
+  if (lines.empty()) return;
+  assert(count == static_cast<std::size_t>(std::ranges::count(lines, '\n')));
+  // Every line moves the cursor down a row or scrolls, and none moves it up: after as many
+  // lines as the window has rows the cursor is on its bottom row wherever they began, and as
+  // many more scroll every row that was there out of the window.
+  if (count >= 2 * static_cast<std::size_t>(start_.bottom - start_.top + 1)) {
+    pieces_.clear();
+    used_ = 0;
+  }
+  Add(lines, true, EchoShape::kUnknown);
+}
+
 void EchoBacklog::Clear() {
   pieces_.clear();
   used_ = 0;

@@ -108,11 +108,10 @@ class EchoBacklog {
 
   /// One line without its line end, for which there is room.
   void AddLine(std::string_view line, EchoShape shape) { Add(line, false, shape); }
-  /// Whole lines, each ended by CR LF and holding no other CR or LF and nothing that rings or
-  /// moves up, for which there is room.
-  void AddLines(std::string_view lines) {
-    if (!lines.empty()) Add(lines, true, EchoShape::kUnknown);
-  }
+  /// count whole lines, each ended by CR LF and holding no other CR or LF and nothing that
+  /// rings or moves up, for which there is room. As many as twice the window's rows leave
+  /// nothing of what came before them to be seen: that is dropped.
+  void AddLines(std::string_view lines, std::size_t count);
 
   /// What applying writes, read from the end.
   Plan MakePlan() const;

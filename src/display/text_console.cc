@@ -171,19 +171,20 @@ void TextConsole::EchoQuietLaterSlowly(std::string_view line) {
   }
 }
 
-void TextConsole::EchoLinesLaterSlowly(std::string_view lines) {
+void TextConsole::EchoLinesLaterSlowly(std::string_view lines, std::size_t count) {
   if (lines.empty()) return;
   // More than the backlog holds goes in as pieces of whole lines that it does; a line is never
   // longer than a piece.
   while (lines.size() > EchoBacklog::kByteRoom) {
-    const std::size_t piece =
-        std::string_view(lines.data(), EchoBacklog::kByteRoom).rfind('\n') + 1;
-    assert(piece > 0);
-    EchoLinesLater(lines.substr(0, piece));
-    lines.remove_prefix(piece);
+    const std::string_view piece =
+        lines.substr(0, std::string_view(lines.data(), EchoBacklog::kByteRoom).rfind('\n') + 1);
+    const auto pieceLines = static_cast<std::size_t>(std::ranges::count(piece, '\n'));
+    EchoLinesLater(piece, pieceLines);
+    lines.remove_prefix(piece.size());
+    count -= pieceLines;
   }
   if (JoinBacklog(lines.size())) {
-    backlog_.AddLines(lines);
+    backlog_.AddLines(lines, count);
     return;
   }
   for (std::size_t at = 0; at < lines.size();) {

@@ -85,16 +85,16 @@ class TextConsole {
     }
     EchoQuietLaterSlowly(line);
   }
-  /// EchoLater for each line, each ended by CR LF and holding no other CR, no LF or NUL, and
-  /// no byte of kRingsOrMovesUp.
-  void EchoLinesLater(std::string_view lines) {
+  /// EchoLater for each of the count lines, each ended by CR LF and holding no other CR, no LF
+  /// or NUL, and no byte of kRingsOrMovesUp.
+  void EchoLinesLater(std::string_view lines, std::size_t count) {
     assert(lines.empty() || (lines.size() >= 2 && lines.substr(lines.size() - 2) == "\r\n"));
     assert(!RingsOrMovesUp(lines));
     if (!lines.empty() && JoinsLiveBacklog(lines.size())) {
-      backlog_.AddLines(lines);
+      backlog_.AddLines(lines, count);
       return;
     }
-    EchoLinesLaterSlowly(lines);
+    EchoLinesLaterSlowly(lines, count);
   }
 
   /// A display operation's write of cells on one row, made from a number: the status row. One
@@ -214,7 +214,7 @@ class TextConsole {
   }
   void EchoLaterSlowly(std::string_view line, EchoShape shape);
   void EchoQuietLaterSlowly(std::string_view line);
-  void EchoLinesLaterSlowly(std::string_view lines);
+  void EchoLinesLaterSlowly(std::string_view lines, std::size_t count);
   /// Writes the lines the backlog's plan names, from where they began; afterwards the cursor
   /// is where they leave it when the backlog was live, and back where it was otherwise.
   void ApplyBacklog();

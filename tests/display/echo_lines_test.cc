@@ -107,20 +107,21 @@ TEST(EchoLinesTest, SameScreenAsLineByLine) {
       run += text + "\r\n";
       consoles.at.WriteText(text, kLineEnd);
     }
-    EchoLines(consoles.echo, run);
+    EchoLines(consoles.echo, run, count);
     ASSERT_EQ(consoles.EchoState(), consoles.AtState()) << "round " << round << ", " << count << " lines";
   }
 }
 
-// More than the backlog holds: single lines past its count of pieces, long runs among them,
-// and single lines again, with the screen looked at only between the steps.
+// More than the backlog holds: single lines past its count of pieces, long runs among them (the
+// last longer than its bytes), and single lines again, with the screen looked at only between
+// the steps.
 TEST(EchoLinesTest, MoreThanTheBacklogHoldsGivesTheSameScreen) {
   Random random(5);
   struct Step {
     int runs;           // 0: single lines
     std::size_t lines;  // per run, or single lines
   };
-  const Step steps[] = {{0, 3000}, {5, 700}, {0, 3}, {1, 4000}, {2, 30}};
+  const Step steps[] = {{0, 3000}, {5, 700}, {0, 3}, {1, 4000}, {2, 30}, {1, 9000}};
   Consoles consoles;
   std::deque<std::string> kept;
   for (const Step& step : steps) {
@@ -135,7 +136,7 @@ TEST(EchoLinesTest, MoreThanTheBacklogHoldsGivesTheSameScreen) {
           lines += text + "\r\n";
         }
       }
-      EchoLines(consoles.echo, kept.emplace_back(std::move(lines)));
+      EchoLines(consoles.echo, kept.emplace_back(std::move(lines)), step.runs == 0 ? 0 : step.lines);
     }
     ASSERT_EQ(consoles.EchoState(), consoles.AtState()) << step.runs << " runs of " << step.lines;
   }
@@ -219,7 +220,7 @@ TEST(EchoLinesTest, KeptBackAcrossStatusUpdatesAndStillTheSameScreen) {
           eager.WriteText(text, kLineEnd);
           run += text + "\r\n";
         }
-        EchoLines(lazy, run);
+        EchoLines(lazy, run, count);
       }
       if (random.Below(10) == 0) {
         ASSERT_EQ(consoles.EchoState(), consoles.AtState()) << "round " << round << ", bulletin " << bulletin;
