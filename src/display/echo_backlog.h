@@ -131,7 +131,7 @@ class EchoBacklog {
   };
 
   void Add(std::string_view text, bool lines, EchoShape shape) {
-    std::memcpy(bytes_.get() + used_, text.data(), text.size());
+    if (!text.empty()) std::memcpy(bytes_.get() + used_, text.data(), text.size());
     pieces_.push_back(Piece{.offset = static_cast<std::uint32_t>(used_),
                             .size = static_cast<std::uint32_t>(text.size()),
                             .lines = lines,
