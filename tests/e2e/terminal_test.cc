@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -90,7 +92,10 @@ std::string Joined(const std::vector<std::string>& rows) {
 // and exit status, then prints a prompt, as a shell would, and stays open.
 class TerminalRun {
  public:
-  TerminalRun(int rows, int columns) : terminal_(rows, columns) {
+  /// The drive in the system's directory for temporary files, or in base.
+  TerminalRun(int rows, int columns,
+              const fs::path& base = fs::temp_directory_path())
+      : drive_(base), terminal_(rows, columns) {
     fs::create_directories(drive_ / "TEMP");
     fs::create_directories(drive_ / "run");
   }
@@ -98,7 +103,8 @@ class TerminalRun {
   const testing::TempDrive& drive() const { return drive_; }
   TmuxTerminal& terminal() { return terminal_; }
 
-  bool Start() {
+  /// stopped: the program is stopped (SIGSTOP) before it begins, for the test to continue it.
+  bool Start(bool stopped = false) {
     const std::string root = drive_.root().string();
     const std::string run = (drive_ / "run").string();
     // The pane's shell lets Ctrl-C and Ctrl-\ through to the program without dying of them,
@@ -110,7 +116,8 @@ class TerminalRun {
               "ulimit -c 0\n"
               "cd '" + root + "' || exit 1\n"
               "stty -g >'" + run + "/modes.before'\n"
-              "KORVELT_DRIVE='" + root + "' /bin/sh -c 'echo $$ >\"$0\"; exec \"$1\"' '" + run +
+              "KORVELT_DRIVE='" + root + "' /bin/sh -c 'echo $$ >\"$0\"; " +
+                  (stopped ? "kill -STOP $$; " : "") + "exec \"$1\"' '" + run +
                   "/pid' '" KORVELT_BINARY "'\n"
               "echo $? >'" + run + "/status.part'\n"
               "stty -g >'" + run + "/modes.after'\n"
@@ -314,6 +321,77 @@ TEST_F(TerminalTest, TooSmallTerminalGetsThePlainOutputAndSaysWhy) {
   EXPECT_EQ(run.terminal().Query("cursor_flag"), "1");
   const std::vector<std::string> rows = run.terminal().Rows();
   EXPECT_EQ(rows.back(), kPrompt);
+}
+
+/// True once the process is stopped (within a few seconds).
+bool StoppedSoon(pid_t pid) {
+  return Eventually(
+      [&] {
+        const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t end = stat.rfind(')');
+        return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T';
+      },
+      std::chrono::seconds(10));
+}
+
+TEST_F(TerminalTest, ExportCutShortOnTmpfsEndsTheRunAsInPlainMode) {
+  // Pages of a file on tmpfs that a truncation takes away are gone at once: whatever still
+  // reads them after the cut dies of SIGBUS unless it is watched for.
+  const fs::path tmpfs = "/dev/shm";
+  constexpr std::size_t kExportSize = std::size_t{40} << 20;
+  std::error_code noSpace;
+  if (access(tmpfs.c_str(), W_OK) != 0 || fs::space(tmpfs, noSpace).available < 2 * kExportSize) {
+    GTEST_SKIP() << tmpfs << " is not there or has no room for the export and its import file";
+  }
+  std::string exportBytes;
+  for (int i = 1; exportBytes.size() < kExportSize; ++i) {
+    std::vector<std::string> body;
+    for (int line = 0; line < 5 + i % 40; ++line) {
+      const auto filler = static_cast<std::size_t>(i * 7 + line) % 70;
+      body.push_back("line " + std::to_string(line) + std::string(filler, 'x'));
+    }
+    exportBytes += Bulletin("Bulletin " + std::to_string(i), body);
+  }
+  const std::string whole = Converted(exportBytes);
+
+  TerminalRun run(25, 80, tmpfs);
+  const fs::path exportPath = run.drive() / "TEMP/IMPORT";
+  const fs::path importPath = run.drive() / "TEMP/IMPORT01.FBB";
+  WriteFile(exportPath, exportBytes);
+  exportBytes.clear();
+  ASSERT_TRUE(run.Start(true));
+  const pid_t pid = run.Pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(StoppedSoon(pid));
+  // Stopped again once the first megabytes are converted, with the echo showing them.
+  constexpr std::uintmax_t kConvertedBeforeTheCut = std::uintmax_t{4} << 20;
+  kill(pid, SIGCONT);
+  std::error_code error;
+  while (fs::file_size(importPath, error) < kConvertedBeforeTheCut || error) {
+    ASSERT_FALSE(fs::exists(run.drive() / "run/status")) << "the run ended before the cut";
+  }
+  kill(pid, SIGSTOP);
+  ASSERT_TRUE(StoppedSoon(pid));
+  fs::resize_file(exportPath, (std::uintmax_t{2} << 20) + 12345);
+  kill(pid, SIGCONT);
+
+  EXPECT_EQ(run.Status(), 1) << run.Errors();
+  EXPECT_NE(run.Errors().find("the export shrank"), std::string::npos) << run.Errors();
+  EXPECT_TRUE(run.ModesRestored());
+  // The closing screen, the cursor shown again, and the shell's prompt below the screen.
+  EXPECT_TRUE(Eventually([&] {
+    const std::vector<std::string> rows = run.terminal().Rows();
+    return rows.size() == 25 && rows[4] == "C:\\" && rows.back() == kPrompt;
+  }, std::chrono::seconds(10))) << Joined(run.terminal().Rows());
+  EXPECT_EQ(run.terminal().Query("cursor_flag"), "1");
+  // What was converted before the cut is in the file, up to a line end.
+  const std::string converted = ReadFile(importPath);
+  EXPECT_GE(converted.size(), kConvertedBeforeTheCut);
+  EXPECT_TRUE(converted.ends_with("\r\n"));
+  const auto differs = std::mismatch(converted.begin(), converted.end(), whole.begin(), whole.end());
+  EXPECT_TRUE(differs.first == converted.end())
+      << "the import file of " << converted.size() << " bytes differs from a whole run's at byte "
+      << differs.first - converted.begin();
 }
 
 TEST_F(TerminalTest, CtrlZStopsWithTheTerminalGivenBackAndFgDrawsTheWholeScreenAgain) {

@@ -21,8 +21,9 @@ namespace korvelt::testing {
 
 class TempDrive {
  public:
-  TempDrive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvelt-XXXXXX").string();
+  /// In the system's directory for temporary files, or in base.
+  explicit TempDrive(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string pattern = (base / "korvelt-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
   }
