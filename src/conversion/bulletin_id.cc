@@ -18,9 +18,12 @@ void BulletinId::Add(std::string_view line) {
   for (const char c : {'\r', '\n'}) hash_ = (hash_ ^ static_cast<unsigned char>(c)) * kFnvPrime;
 }
 
-std::string BulletinId::Text() const {
+std::uint64_t BulletinId::Value() const { return hash_ % PowerOf36(kLength); }
+
+std::string BulletinId::Text() const { return TextOf(Value()); }
+
+std::string BulletinId::TextOf(std::uint64_t value) {
   constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::uint64_t value = hash_ % PowerOf36(kLength);
   std::string text(kLength, '0');
   for (std::size_t i = kLength; i-- > 0; value /= 36) text[i] = kDigits[value % 36];
   return text;

@@ -19,6 +19,9 @@ class BulletinId {
   void Add(std::string_view line);
   /// The 12 characters of the lines added so far.
   std::string Text() const;
+  /// The number that the 12 characters write in base 36.
+  std::uint64_t Value() const;
+  static std::string TextOf(std::uint64_t value);
 
  private:
   std::uint64_t hash_ = 14695981039346656037u;

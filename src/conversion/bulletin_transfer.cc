@@ -1,6 +1,7 @@
 #include "conversion/bulletin_transfer.h"
 
 
+#include "conversion/bbs_hazards.h"
 #include "conversion/import_record.h"
 #include "display/display_operations.h"
 #include "platform/dos_failure.h"
@@ -49,18 +50,24 @@ void BulletinTransfer::StopWriting() {
   withBid_ = false;
 }
 
-BulletinTransfer::Search BulletinTransfer::FindMarker() {
+[[gnu::always_inline]] inline BulletinTransfer::Search BulletinTransfer::FindMarker() {
   if (IsMarkerLine(syncLine_)) return Search::kMarker;
   const auto line = exportReader_.ReadLine();
   if (!line) return Search::kEnded;
-  syncLine_.assign(*line);
+  // A byte-order mark that an editor put before the first line is not part of it.
+  if (exportReader_.lineNumber() == 1 && line->starts_with(kUtf8ByteOrderMark)) {
+    syncLine_.assign(line->substr(kUtf8ByteOrderMark.size()));
+    watcher_->ByteOrderMarkSkipped();
+  } else {
+    syncLine_.assign(*line);
+  }
   const bool marker = IsMarkerLine(syncLine_);
   if (marker) MarkerMet(syncLine_);
   watcher_->SearchedLine(syncLine_, marker);
   return marker ? Search::kMarker : Search::kOtherLine;
 }
 
-std::optional<std::string_view> BulletinTransfer::ReadHead() {
+[[gnu::always_inline]] inline std::optional<std::string_view> BulletinTransfer::ReadHead() {
   if (!withBid_) {
     if (!SkipLines(3)) return std::nullopt;
   } else {
@@ -75,32 +82,26 @@ std::optional<std::string_view> BulletinTransfer::ReadHead() {
   return subject;
 }
 
-void BulletinTransfer::WriteHead(std::string_view subject) {
+[[gnu::always_inline]] inline void BulletinTransfer::WriteHead(std::string_view subject) {
   const std::string_view title = TitleOf(subject);
   watcher_->BulletinFound(title, exportReader_.lineNumber());
+  if (withBid_) watcher_->BidMade(bid_.Value());
   WriteLine(withBid_ ? SbLineWithBid() : std::string_view(sbLine_), quietSbLine_);
   WriteExportLine(title);
 }
 
-bool BulletinTransfer::TransferBody() {
+[[gnu::always_inline]] inline bool BulletinTransfer::TransferBody() {
   if (!SkipLines(1)) return false;
-  // The top of the body is looked at once, wherever the first line comes from.
-  bool atBodyTop = true;
-  const std::uint64_t firstBodyLine = exportReader_.lineNumber() + 1;
   for (;;) {
+    const std::uint64_t firstLine = exportReader_.lineNumber() + 1;
     const std::string_view plain = TransferPlainLines();
-    if (atBodyTop && !plain.empty()) {
-      watcher_->BodyTop(plain, firstBodyLine);
-      atBodyTop = false;
-    }
+    if (!plain.empty() && watcher_->followsRecord()) watcher_->BodyLines(plain, firstLine);
     const auto body = exportReader_.ReadLine();
     if (!body) return false;
     if (IsMarkerLine(*body)) {
       MarkerMet(*body);
       return true;
     }
-    if (atBodyTop) watcher_->BodyTop(*body, firstBodyLine);
-    atBodyTop = false;
     watcher_->BodyLine(*body, exportReader_.lineNumber());
     WriteExportLine(*body);
     Tick();

@@ -80,7 +80,10 @@ class BulletinTransfer {
   /// buffer, so that the bytes are loaded once, and echoed as one piece. None holds '/' where
   /// a BBS would take a command.
   std::string_view TransferPlainLines();
-  void WriteEnd() { WriteLine(kEndLine, true); }
+  void WriteEnd() {
+    WriteLine(kEndLine, true);
+    if (watcher_->followsRecord()) watcher_->RecordEnded();
+  }
 
   /// Writes the line and CR LF to the import file, then echoes it; quiet: the line is known to
   /// hold no byte that rings or moves the cursor up.

@@ -89,17 +89,32 @@ std::string NearOptionWarning(std::string_view word, std::string_view name,
 namespace {
 
 // The Linux options, each a whole argument "--<name>".
-enum class LongOption { kHelp, kVersion, kCheck, kBid };
+enum class LongOption { kHelp, kVersion, kCheck, kBid, kBbs };
 struct LongOptionName {
   std::string_view name;
   LongOption option;
+  /// Takes a value: "--<name>=VALUE", or the next argument.
+  bool takesValue = false;
 };
 constexpr LongOptionName kLongOptions[] = {
     {"help", LongOption::kHelp},
     {"version", LongOption::kVersion},
     {"check", LongOption::kCheck},
     {"bid", LongOption::kBid},
+    {"bbs", LongOption::kBbs, true},
 };
+
+// The BBS that --bbs names; false for a name of none.
+bool ChooseBbs(std::string_view name, BbsChoice& bbses) {
+  if (name == "fbb") {
+    bbses = BbsChoice{true, false};
+  } else if (name == "bpq") {
+    bbses = BbsChoice{false, true};
+  } else {
+    return false;
+  }
+  return true;
+}
 
 const LongOptionName* FindLongOption(std::string_view name) {
   for (const LongOptionName& entry : kLongOptions) {
@@ -135,16 +150,32 @@ ProgramRequest ParseArguments(int argc, const char* const* argv) {
     if (argument == "-h") {
       help = true;
     } else if (argument.starts_with("--")) {
-      const LongOptionName* entry = FindLongOption(argument.substr(2));
-      if (entry == nullptr) {
+      const std::string_view spelt = argument.substr(2);
+      const std::size_t equals = spelt.find('=');
+      const LongOptionName* entry = FindLongOption(spelt.substr(0, equals));
+      if (entry == nullptr || (equals != std::string_view::npos && !entry->takesValue)) {
         unknown(argument, {});
         continue;
+      }
+      std::string_view value;
+      if (equals != std::string_view::npos) {
+        value = spelt.substr(equals + 1);
+      } else if (entry->takesValue && i + 1 < argc) {
+        value = argv[++i];
       }
       switch (entry->option) {
         case LongOption::kHelp: help = true; break;
         case LongOption::kVersion: version = true; break;
         case LongOption::kCheck: request.check = true; break;
         case LongOption::kBid: request.bid = true; break;
+        case LongOption::kBbs:
+          if (!ChooseBbs(value, request.bbses)) {
+            unknown(equals == std::string_view::npos && !value.empty()
+                        ? std::string(argument) + " " + std::string(value)
+                        : std::string(argument),
+                    {});
+          }
+          break;
       }
     } else if (std::string meant = MeantLongOption(argument); !meant.empty()) {
       unknown(argument, std::move(meant));
@@ -188,11 +219,12 @@ std::variant<RunSettings, HelpRequested> ReadRunSettings(std::string_view comman
     settings.callSign = Cut(commandText, p + 6, 6);
     settings.callSignGiven = true;
     settings.callSignAfterBlank = Cut(commandText, p + 5, 1) == " ";
-    // Only a letter or digit goes on with the call; "/LOCAL" or an SSID's "-" right after it
-    // leave the call whole.
+    // Only a letter or digit goes on with the call; "/LOCAL" right after it leaves the call
+    // whole, an SSID's "-" all of it but the SSID.
     const std::string next = Cut(commandText, p + 12, 1);
     settings.callSignCut =
         !next.empty() && ((next[0] >= 'A' && next[0] <= 'Z') || (next[0] >= '0' && next[0] <= '9'));
+    settings.callSignSsidCut = next == "-";
   }
   if (std::size_t q = Search(commandText, "/B"); q > 0) {
     const std::string count = Cut(commandText, q + 3, 2);
@@ -245,7 +277,7 @@ const std::array<std::string_view, 10> kHelpLines = {
 };
 
 const std::string_view kEnglishHelp =
-    "Usage: korvelt [--check] [--bid] [/CALL <call>] [/B <count>] [/LOCAL]\n"
+    "Usage: korvelt [--check] [--bid] [--bbs fbb|bpq] [/CALL <call>] [/B <count>] [/LOCAL]\n"
     "       korvelt /H | /? | --help | -h | --version\n"
     "\n"
     "Reads the message export \\TEMP\\IMPORT of the drive and writes its bulletins as FBB\n"
@@ -266,6 +298,8 @@ const std::string_view kEnglishHelp =
     "                of it; open no import file, touch no file, show no display\n"
     "  --bid         end every SB line with \" $<BID>\", made from the bulletin's header,\n"
     "                so that a second import of the same bulletins is refused\n"
+    "  --bbs fbb|bpq the BBS that imports the files, also --bbs=NAME: the warnings and\n"
+    "                --check speak of it alone; without it, of FBB and BPQ both\n"
     "  -h, --help    this help\n"
     "  --version     the version\n"
     "\n"
@@ -277,7 +311,8 @@ const std::string_view kEnglishHelp =
     "  1  a failure ended the run\n"
     "  2  a usage error, \"Type mismatch\", or a fatal error report with no failure\n"
     "     before it\n"
-    "  3  --check found something to warn about\n"
+    "  3  --check found a bulletin that would not reach the BBS whole, a BBS that\n"
+    "     would crash, or no bulletin\n"
     "  A terminating signal ends the program by that signal.\n"
     "\n"
     "See man korvelt.\n";

@@ -27,6 +27,8 @@ struct ProgramRequest {
   std::string commandTail;
   bool check = false;
   bool bid = false;
+  /// --bbs NAME or --bbs=NAME.
+  BbsChoice bbses;
   /// The first unknown argument, for kUsageError, and the long option it was meant to be.
   std::string unknownOption;
   std::string meantOption;

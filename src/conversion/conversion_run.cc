@@ -47,7 +47,9 @@ ConversionRun::ConversionRun(const RunSettings& settings, const DosDrive& drive,
       screen_(screen),
       diagnostics_(diagnostics),
       waitForKey_(std::move(waitForKey)),
-      warnings_(diagnostics) {}
+      warnings_(diagnostics, settings.bbses) {
+  warnings_.SetWithBid(settings.withBid);
+}
 
 int ConversionRun::Run() {
   // The call sign is every SB line's, so what the BBS makes of it comes before anything else.
@@ -98,8 +100,15 @@ int ConversionRun::Check() {
     transfer_.emplace(*export_, console_, nullptr, BulletinTransfer::Mode::kCheckOnly);
     transfer_->SetWatcher(&warnings_);
     transfer_->SetWithBid(settings_.withBid);
+    // Each import file is imported on its own, as the conversion would cut them.
+    const float limit = settings_.bulletinsPerFile;
+    float counter = 1;
     while (Transfer() == BulletinTransfer::Outcome::kRecordWritten) {
       ++bulletinNumber_;
+      if (limit >= 1 && (counter += 1) > limit) {
+        counter = 1;
+        warnings_.BeginImportFile();
+      }
       if (export_->Exhausted()) break;
     }
   } catch (const DosFailure& failure) {
@@ -112,12 +121,8 @@ int ConversionRun::Check() {
     diagnostics_.Write(FailureLine(*runFailure_, drive_.rootIsDefault()));
     return kFailedRunStatus;
   }
-  const std::uint64_t bulletins = warnings_.bulletins();
-  diagnostics_.Write(
-      "korvelt: " + std::to_string(bulletins) +
-      (bulletins == 1 ? " bulletin in " : " bulletins in ") + DosDrive::DisplayPath(kExportPath) +
-      "; " + std::to_string(warnings_.affected()) + " would not reach the BBS as they stand");
-  return warnings_.any() ? kCheckWarnedStatus : kNormalEndStatus;
+  diagnostics_.Write("korvelt: " + warnings_.Summary(DosDrive::DisplayPath(kExportPath)));
+  return warnings_.anyLost() ? kCheckWarnedStatus : kNormalEndStatus;
 }
 
 void ConversionRun::OpenExport() {
@@ -185,6 +190,7 @@ bool ConversionRun::BatchPass() {
     if (fileNumber_ <= kLastImportFile) throw;
     throw BatchLimitFailure(failure);
   }
+  warnings_.BeginImportFile();
   const float limit = settings_.bulletinsPerFile;
   for (float counter = 1; counter <= limit; counter += 1) {
     if (!UpdateBulletinNumber(console_, bulletinNumber_)) {

@@ -142,7 +142,9 @@ void ExportReader::MeetCtrlZ() {
   CheckWindow();
   // Nothing after the first Ctrl-Z is data, so nothing after it is ever read.
   const auto at = static_cast<std::uint64_t>(next_ - block_);
-  ctrlZ_ = CtrlZ{blockOffset_ + at, next_ + 1 < end_, true};
+  const std::string_view after(next_ + 1, static_cast<std::size_t>(end_ - next_ - 1));
+  ctrlZ_ = CtrlZ{blockOffset_ + at, !after.empty(), true,
+                 after == "\r\n" || after == "\n" || after == "\r"};
   end_ = next_;
   dataEnded_ = true;
 }

@@ -80,6 +80,7 @@ class ExportReader {
     std::uint64_t offset = 0;    // of the Ctrl-Z in the export, from 0
     bool bytesFollowed = false;  // the export's bytes read hold more after it
     bool atLineStart = true;     // no byte of the data stood between the last line's end and it
+    bool lineEndFollowed = false;  // what the block held after it was one line end, no more
   };
   /// Set once the reader has met a Ctrl-Z, at the latest when the data are exhausted (ReadLine
   /// gave nothing, or Exhausted was true); atLineStart is final only then.

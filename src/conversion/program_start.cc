@@ -59,6 +59,7 @@ int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, Scre
   }
   runSettings.checkOnly = request.check;
   runSettings.withBid = request.bid;
+  runSettings.bbses = request.bbses;
   const DosDrive drive = DosDrive::FromEnvironment();
   ConversionRun run(runSettings, drive, console, screen, diagnostics, waitForKey);
   return run.Run();

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "conversion/bbs_hazards.h"
+
 namespace korvelt {
 
 struct RunSettings {
@@ -13,12 +15,16 @@ struct RunSettings {
   /// "/CALL" was found, and the call after it went on past the six characters taken.
   bool callSignGiven = false;
   bool callSignCut = false;
+  /// ... or an SSID ("-5") followed the six characters taken.
+  bool callSignSsidCut = false;
   /// The one character that "/CALL" passes over was a blank, as the user means it to be.
   bool callSignAfterBlank = false;
   /// --check: the export is read and judged, nothing is written.
   bool checkOnly = false;
   /// --bid: every SB line ends with " $" and the bulletin's BID.
   bool withBid = false;
+  /// --bbs: the BBS that the warnings and --check speak of; both when none is named.
+  BbsChoice bbses;
 };
 
 }  // namespace korvelt

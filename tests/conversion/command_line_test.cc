@@ -274,6 +274,34 @@ TEST(MisreadOptionWarningsTest, NamesWordsTheReadingTakesOtherwiseThanTheyLook) 
   }
 }
 
+TEST(ParseArgumentsTest, BbsNamesTheOneBbsAsAWordOrAfterAnEqualsSign) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool fbb;
+    bool bpq;
+    std::string unknown;
+  } cases[] = {
+      {{"/CALL", "PA3ABC"}, true, true, ""},
+      {{"--bbs", "fbb"}, true, false, ""},
+      {{"--bbs=bpq"}, false, true, ""},
+      {{"--bbs=fbb", "--bbs", "bpq"}, false, true, ""},
+      {{"--bbs", "FBB"}, true, true, "--bbs FBB"},
+      {{"--bbs=linbpq"}, true, true, "--bbs=linbpq"},
+      {{"--bbs="}, true, true, "--bbs="},
+      {{"/B", "5", "--bbs"}, true, true, "--bbs"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRequest request = Parse(c.arguments);
+    EXPECT_EQ(request.bbses.fbb, c.fbb) << c.arguments.back();
+    EXPECT_EQ(request.bbses.bpq, c.bpq) << c.arguments.back();
+    EXPECT_EQ(request.unknownOption, c.unknown) << c.arguments.back();
+    EXPECT_EQ(request.kind, c.unknown.empty() ? ProgramRequest::Kind::kRead
+                                              : ProgramRequest::Kind::kUsageError);
+  }
+  // The name is the option's, never part of the command tail: "--bbs /B" would be /B's.
+  EXPECT_EQ(Parse({"/CALL", "PA3ABC", "--bbs", "fbb", "/B", "5"}).commandTail, "/CALL PA3ABC /B 5");
+}
+
 TEST(HelpTextTest, LinesHaveTheirLengthsAndAlignedEquals) {
   const std::size_t lengths[] = {26, 0, 27, 62, 77, 49, 55, 60, 76, 63};
   for (std::size_t i = 0; i < kHelpLines.size(); ++i) {

@@ -61,22 +61,44 @@ TEST(CheckTest, JudgesWithoutTouchingTheDrive) {
        {"--check", "/CALL PA3GVR"},
        Bulletin("One", {"a"}) + Bulletin("Two", {"b"}),
        0,
-       "korvelt: 2 bulletins in \\TEMP\\IMPORT; 0 would not reach the BBS as they stand\n"},
-      {"one hazard",
+       "korvelt: 2 bulletins in \\TEMP\\IMPORT; 0 would not reach the BBS whole; 0 would be "
+       "stored changed\n"},
+      {"a bulletin lost",
        {"/CALL PA3GVR", "--check"},
-       Bulletin("One", {"/ex"}) + Bulletin("Two", {"b"}),
+       Bulletin("One", {"a", "/ex now"}) + Bulletin("Two", {"b"}),
        3,
-       "korvelt: 2 bulletins in \\TEMP\\IMPORT; 1 would not reach the BBS as they stand\n"},
-      {"the call sign",
+       "korvelt: 2 bulletins in \\TEMP\\IMPORT; 1 would not reach FBB whole; 0 would be stored "
+       "changed\n"},
+      {"the same, for BPQ alone",
+       {"/CALL PA3GVR", "--check", "--bbs", "bpq"},
+       Bulletin("One", {"a", "/ex now"}) + Bulletin("Two", {"b"}),
+       0,
+       "korvelt: 2 bulletins in \\TEMP\\IMPORT; 0 would not reach BPQ whole; 0 would be stored "
+       "changed\n"},
+      {"a crash, which takes the rest with it",
+       {"/CALL PA3GVR", "--check", "--bbs=bpq"},
+       Bulletin("One", {}) + Bulletin("Two", {"b"}),
+       3,
+       "korvelt: 2 bulletins in \\TEMP\\IMPORT; 2 would not reach BPQ whole; 0 would be stored "
+       "changed; BPQ would crash\n"},
+      {"the call sign holds every bulletin on BPQ",
        {"--check", "--bid"},
        Bulletin("One", {"a"}),
        3,
-       "korvelt: 1 bulletin in \\TEMP\\IMPORT; 1 would not reach the BBS as they stand\n"},
-      {"batch mode reads it all the same",
+       "korvelt: 1 bulletin in \\TEMP\\IMPORT; 1 would not reach BPQ whole; 0 would be stored "
+       "changed\n"},
+      {"changes alone end well; batch mode reads it all the same",
        {"--check", "/CALL PA3GVR /B .5"},
        Bulletin("One", {"a"}) + Bulletin(std::string(61, 'T'), {"b"}),
+       0,
+       "korvelt: 2 bulletins in \\TEMP\\IMPORT; 0 would not reach the BBS whole; 1 would be "
+       "stored changed (titles cut)\n"},
+      {"no bulletin",
+       {"--check", "/CALL PA3GVR"},
+       "just a line\r\n",
        3,
-       "korvelt: 2 bulletins in \\TEMP\\IMPORT; 1 would not reach the BBS as they stand\n"},
+       "korvelt: 0 bulletins in \\TEMP\\IMPORT; 0 would not reach the BBS whole; 0 would be "
+       "stored changed\n"},
   };
   for (const auto& c : cases) {
     testing::TempDrive drive;

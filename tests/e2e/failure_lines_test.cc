@@ -129,8 +129,8 @@ TEST(FailureLinesTest, ControlBytesFromOutsideAreNamed) {
       {"the working directory", {".", hostile, {"/CALL PA3GVR"}, {}},
        "korvelt: " + scratch.root().string() + "/" + shown + "/temp" + missing},
       {"a call sign", {hostile / "BBS", {}, {"/CALL", "A\x1B]2;B"}, {}},
-       "korvelt: warning: call sign \"A<0x1B>]2;B\": it holds the byte 0x1B, \"]\" and \";\", "
-       "which the BBS refuses in a sender; the BBS refuses every bulletin of this run\n"},
+       "korvelt: warning: call sign \"A<0x1B>]2;B\": it holds the byte 0x1B, which FBB refuses in "
+       "a sender; FBB refuses every bulletin of this run\n"},
       {"an option", {hostile, {}, {"--\x1B]2;x\x9B"}, {}},
        "korvelt: unknown option '--<0x1B>]2;x<0x9B>'\n"},
   };

@@ -51,13 +51,18 @@ TEST_F(HeldLinesTest, ComeBelowTheFinalScreen) {
   const std::vector<std::string> rows = terminal.Rows();
   // The closing screen's last row, then the two warnings, each wrapped by the pane.
   const std::size_t title = RowOf(rows, "  KORVELT - ");
-  ASSERT_LT(title + 4, rows.size());
+  const std::size_t second = title + 1 + (testing::kNoCallWarning.size() - 1 + 79) / 80;
+  ASSERT_LT(second + 1, rows.size());
   EXPECT_EQ(rows[title + 1], testing::kNoCallWarning.substr(0, 80));
   const std::string warning = "korvelt: " + (drive / "TEMP/IMPORT").string() +
-                              ":7: warning: bulletin 1: line starts with \"/EX\"; FBB and BPQ end "
-                              "the bulletin here and read the rest as commands";
-  EXPECT_EQ(rows[title + 3], warning.substr(0, 80));
-  EXPECT_LT(RowOf(rows, "IMPORT01.FBB"), title);
+                              ":7: warning: bulletin 1: line starts with \"/EX\"; FBB ends the "
+                              "bulletin here and reads the rest as commands; BPQ stores the line";
+  EXPECT_EQ(rows[second], warning.substr(0, 80));
+  // The listing's last row, above the title: the screen came first.
+  const auto freeRow = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+    return row.find("Bytes free") != std::string::npos;
+  });
+  EXPECT_LT(static_cast<std::size_t>(freeRow - rows.begin()), title);
 }
 
 TEST_F(HeldLinesTest, ComeBeforeTheKeyPromptOfAFatalReport) {

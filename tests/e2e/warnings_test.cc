@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,16 +49,32 @@ TEST(WarningsTest, EachHazardIsToldAndChangesNothing) {
     std::string errors;
   };
   const std::string longTitle(61, 'T');
+  // A forwarding header of today, which BPQ takes as it stands.
+  char date[32];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(date, sizeof date, "R:%y%m%d/%H%MZ @:PI8HGL", std::gmtime(&now));
+  const std::string today = date;
   const std::string spillingTitle(78, 'S');
   const std::string piece80 = std::string(79, 'x') + "/ab";
   const std::string piece159 = std::string(158, 'y') + "/EX stop";
-  std::vector<std::string> manyEnds;
-  for (int i = 0; i < 23; ++i) manyEnds.push_back("/EX");
-  std::string manyErrors;
-  for (int line = 7; line < 27; ++line) {
-    manyErrors += kPrefix + std::to_string(line) +
-                  ": warning: bulletin 1: line starts with \"/EX\"; FBB and BPQ end the bulletin "
-                  "here and read the rest as commands\n";
+  // One end in each of 23 bulletins: after the first, BPQ reads the record's own "/EX" as a
+  // command and imports nothing more, so the rest are FBB's alone.
+  std::string manyEnds;
+  std::string manyRecords;
+  for (int i = 0; i < 23; ++i) {
+    manyEnds += Bulletin("One", {"a", "/EX"});
+    manyRecords += Record("PA3GVR", "One", {"a", "/EX"});
+  }
+  std::string manyErrors =
+      kPrefix + "8: warning: bulletin 1: line starts with \"/EX\"; FBB and BPQ end the bulletin "
+                "here and read the rest as commands\n" +
+      kPrefix + "8: warning: bulletin 1: after the end, BPQ reads the record's own \"/EX\" as a "
+                "command (\"Bad Import Line\") and imports nothing more of the file\n";
+  for (int bulletin = 2; bulletin <= 20; ++bulletin) {
+    manyErrors += kPrefix + std::to_string(bulletin * 8) + ": warning: bulletin " +
+                  std::to_string(bulletin) +
+                  ": line starts with \"/EX\"; FBB ends the bulletin here and reads the rest as "
+                  "commands\n";
   }
   manyErrors +=
       "korvelt: W: warning: 3 more body lines that end the bulletin (\"/EX\") not told one by "
@@ -81,35 +98,50 @@ TEST(WarningsTest, EachHazardIsToldAndChangesNothing) {
        kClean,
        "SB dignet  < PA3GVR\r\nClean\r\nfine\r\n/EX\r\n",
        ""},
-      {"a call of six with an SSID", {"/CALL PA3GVR-5"}, kClean, kCleanRecord, ""},
+      {"a call of six with an SSID",
+       {"/CALL PA3GVR-5"},
+       kClean,
+       kCleanRecord,
+       "korvelt: warning: call sign \"PA3GVR\": cut before its SSID by /CALL, which takes six "
+       "characters; every bulletin of this run goes out without the SSID\n"},
+      {"an SSID within the six",
+       {"/CALL PA3G-5"},
+       kClean,
+       Record("PA3G-5", "Clean", {"fine"}),
+       "korvelt: warning: call sign \"PA3G-5\": it holds an SSID; BPQ stores PA3G as the sender "
+       "of every bulletin of this run\n"},
+      {"a call of digits", {"/CALL 123456"}, kClean, Record("123456", "Clean", {"fine"}),
+       "korvelt: warning: call sign \"123456\": it holds digits only; BPQ holds every bulletin of "
+       "this run (\"Probable Invalid From Call\")\n"},
+      {"a call with a blank after it", {"/CALL ABCDE /B 00"}, kClean,
+       "SB dignet  @ NLD < ABCDE \r\nClean\r\nfine\r\n/EX\r\n", ""},
       {"a call that took in the next option",
        {"/CALL W1AW /LOCAL"},
        kClean,
        "SB dignet  < W1AW /\r\nClean\r\nfine\r\n/EX\r\n",
        "korvelt: warning: call sign \"W1AW /\": it holds a blank and \"/\", since /CALL takes the "
        "six "
-       "characters after it whatever they are; the BBS refuses every bulletin of this run; for a "
+       "characters after it whatever they are; FBB and BPQ refuse every bulletin of this run; for a "
        "call shorter than six characters put /CALL last on the line: ... /CALL W1AW\n"},
       {"a call with a period",
        {"/CALL PA3.AB"},
        kClean,
        Record("PA3.AB", "Clean", {"fine"}),
-       "korvelt: warning: call sign \"PA3.AB\": it holds \".\", which the BBS refuses in a sender; "
-       "the "
-       "BBS refuses every bulletin of this run\n"},
+       "korvelt: warning: call sign \"PA3.AB\": it holds \".\", which FBB refuses in a sender; FBB "
+       "refuses every bulletin of this run\n"},
       {"an empty call",
        {"/CALL"},
        kClean,
        Record("", "Clean", {"fine"}),
-       "korvelt: warning: call sign \"\": nothing stands after /CALL; the BBS refuses every "
-       "bulletin "
-       "of this run; give your call with /CALL <call>\n"},
+       "korvelt: warning: call sign \"\": nothing stands after /CALL; FBB stores the BBS's own call "
+       "as the sender of every bulletin of this run, BPQ stores IMPORT; give your call with /CALL "
+       "<call>\n"},
       {"a call after a longer option name",
        {"/CALLSIGN", "PA3GVR"},
        kClean,
        Record("IGN PA", "Clean", {"fine"}),
        "korvelt: warning: call sign \"IGN PA\": it holds a blank, since /CALL takes the six "
-       "characters after the one that follows it, whatever they are; the BBS refuses every "
+       "characters after the one that follows it, whatever they are; FBB and BPQ refuse every "
        "bulletin of this run; give the call as /CALL <call>, last on the line for a call shorter "
        "than six characters\n"},
       {"a call after two blanks",
@@ -117,43 +149,49 @@ TEST(WarningsTest, EachHazardIsToldAndChangesNothing) {
        kClean,
        Record(" PA3GV", "Clean", {"fine"}),
        "korvelt: warning: call sign \" PA3GV\": it holds a blank, since /CALL takes the six "
-       "characters after the one blank that follows it; the BBS refuses every bulletin of this "
-       "run; put one blank between /CALL and the call\n"},
-      {"a call with a byte beyond ASCII",
+       "characters after the one blank that follows it; every bulletin of this run goes out from "
+       "\"PA3GV\"; put one blank between /CALL and the call\n"},
+      {"a byte beyond ASCII, which both take",
        {"/CALL P\xC4" "3GVR"},
        kClean,
        Record("P\xC4" "3GVR", "Clean", {"fine"}),
-       "korvelt: warning: call sign \"P<0xC4>3GVR\": it holds the byte 0xC4, which the BBS "
-       "refuses in a sender; the BBS refuses every bulletin of this run\n"},
+       ""},
+      {"a control byte, which FBB refuses",
+       {"/CALL PA\x01GVR"},
+       kClean,
+       Record("PA\x01GVR", "Clean", {"fine"}),
+       "korvelt: warning: call sign \"PA<0x01>GVR\": it holds the byte 0x01, which FBB refuses in "
+       "a sender; FBB refuses every bulletin of this run\n"},
       {"no call", {}, kClean, Record("NOCALL", "Clean", {"fine"}), testing::kNoCallWarning},
       {"a body line that ends the bulletin",
        {kCall},
        Bulletin("One", {"a", "/Exit now"}) + kClean,
        Record("PA3GVR", "One", {"a", "/Exit now"}) + kCleanRecord,
        kPrefix +
-           "8: warning: bulletin 1: line starts with \"/Ex\"; FBB and BPQ end the bulletin here "
-           "and read the rest as commands\n"},
+           "8: warning: bulletin 1: line starts with \"/Ex\"; FBB ends the bulletin here and "
+           "reads the rest as commands; BPQ stores the line\n"},
       {"a piece that drops the bulletin",
        {kCall},
        Bulletin("One", {piece80}) + kClean,
        Record("PA3GVR", "One", {piece80}) + kCleanRecord,
        kPrefix +
            "7: warning: bulletin 1: \"/ab\" at byte 80 starts a 79-byte piece, as FBB reads the "
-           "line; FBB drops the bulletin\n"},
+           "line; FBB drops the bulletin; BPQ stores the line\n"},
       {"a third piece that ends the bulletin",
        {kCall},
        Bulletin("One", {"a", "b", piece159}) + kClean,
        Record("PA3GVR", "One", {"a", "b", piece159}) + kCleanRecord,
        kPrefix +
            "9: warning: bulletin 1: \"/EX\" at byte 159 starts a 79-byte piece, as FBB reads the "
-           "line; FBB ends the bulletin here and reads the rest as commands\n"},
+           "line; FBB ends the bulletin here and reads the rest as commands; BPQ stores the "
+           "line\n"},
       {"a forwarding header at the top",
        {kCall},
-       Bulletin("One", {"R:261227/0914Z @:PI8HGL", "a"}) + kClean,
-       Record("PA3GVR", "One", {"R:261227/0914Z @:PI8HGL", "a"}) + kCleanRecord,
-       kPrefix + "7: warning: bulletin 1: the body starts with an \"R:\" line; FBB reads it as a "
-                 "forwarding header, takes the BID and date from it and may drop the bulletin as a "
-                 "duplicate\n"},
+       Bulletin("One", {today, "a"}) + kClean,
+       Record("PA3GVR", "One", {today, "a"}) + kCleanRecord,
+       kPrefix + "7: warning: bulletin 1: the body starts with an \"R:\" line; FBB takes it for a "
+                 "forwarding header and takes the bulletin's date from it; BPQ dates the bulletin "
+                 "by it\n"},
       {"a title over 60",
        {kCall},
        Bulletin(longTitle, {"a"}) + kClean,
@@ -165,7 +203,7 @@ TEST(WarningsTest, EachHazardIsToldAndChangesNothing) {
        Record("PA3GVR", "One", {"a"}) + Record("PA3GVR", spillingTitle, {"b"}) + kCleanRecord,
        kPrefix +
            "12: warning: bulletin 2: title of 78 characters; FBB and BPQ cut it to 60, and FBB "
-           "spills it into the body (an empty line, or its tail as the first body line)\n"},
+           "starts the body with an empty line\n"},
       {"a Ctrl-Z with data after it",
        {kCall},
        Bulletin("One", {"a",
@@ -194,7 +232,8 @@ TEST(WarningsTest, EachHazardIsToldAndChangesNothing) {
        "/EX\r\n/EX\r\n" + kCleanRecord,
        kPrefix +
            "1: warning: bulletins 1 to 2: 2 lines come before the first bulletin; each becomes a "
-           "record of a lone \"/EX\"\n"},
+           "record of a lone \"/EX\", which FBB passes over, but BPQ reads the first as a command "
+           "(\"Bad Import Line\") and imports nothing more of the file\n"},
       {"NUL bytes",
        {kCall},
        Bulletin("One", {std::string("a\0b\0", 4)}) + kClean,
@@ -225,8 +264,8 @@ TEST(WarningsTest, EachHazardIsToldAndChangesNothing) {
        "\"/EX\" records\n"},
       {"more than twenty of a kind",
        {kCall},
-       Bulletin("One", manyEnds) + kClean,
-       Record("PA3GVR", "One", manyEnds) + kCleanRecord,
+       manyEnds + kClean,
+       manyRecords + kCleanRecord,
        manyErrors},
   };
   for (const Case& c : cases) {
@@ -273,6 +312,160 @@ TEST(WarningsTest, ExportBytesComeInTheLocalesCharacterSet) {
                                  "only \"/EX\" records\n")
         << c.locale;
   }
+}
+
+// Each BBS's own reading: the same export told for both, for FBB alone and for BPQ alone, and
+// the files the same in every case.
+TEST(WarningsTest, EachBbsIsToldWhatItDoes) {
+  struct Case {
+    const char* name;
+    std::string exportBytes;
+    std::string both;  // the warnings after the prefix "W:<line>: warning: bulletin <n>: "
+    std::string fbb;
+    std::string bpq;
+  };
+  const std::string ends = "; FBB and BPQ end the bulletin here and read the rest as commands";
+  const std::string fbbEnds = "; FBB ends the bulletin here and reads the rest as commands";
+  const std::string crash = "; BPQ crashes on it (the BBS process ends; nothing after it is imported)";
+  const Case cases[] = {
+      {"an end that only FBB takes",
+       Bulletin("One", {"a", "/EX now"}) + kClean,
+       "8: 1: line starts with \"/EX\"" + fbbEnds + "; BPQ stores the line\n",
+       "8: 1: line starts with \"/EX\"" + fbbEnds + "\n", ""},
+      {"an end before a line of one word",
+       Bulletin("One", {"/EX", "hello"}) + kClean,
+       "7: 1: line starts with \"/EX\"" + ends + "\n7: 1: line \"/EX\" ends a message that has no "
+       "body line" + crash + "\n",
+       "7: 1: line starts with \"/EX\"" + fbbEnds + "\n",
+       "7: 1: line starts with \"/EX\"; BPQ ends the bulletin here and reads the rest as "
+       "commands\n7: 1: line \"/EX\" ends a message that has no body line" + crash + "\n"},
+      {"a line after the end that both read as a send command",
+       Bulletin("One", {"a", "/EX", "So long"}) + kClean,
+       "8: 1: line starts with \"/EX\"" + ends + "\n9: 1: after the end, FBB and BPQ read \"So "
+       "long\" as a send command and store a stray message from the lines after it\n9: 1: FBB's "
+       "stray message takes the record's \"/EX\" for its title and runs on into the next "
+       "bulletin\n9: 1: BPQ's stray message has no body line" + crash + "\n14: 2: FBB stores this "
+       "bulletin inside the stray message that began in the bulletin before\n",
+       "8: 1: line starts with \"/EX\"" + fbbEnds + "\n9: 1: after the end, FBB reads \"So long\" "
+       "as a send command and stores a stray message from the lines after it\n9: 1: FBB's stray "
+       "message takes the record's \"/EX\" for its title and runs on into the next bulletin\n14: "
+       "2: FBB stores this bulletin inside the stray message that began in the bulletin before\n",
+       "8: 1: line starts with \"/EX\"; BPQ ends the bulletin here and reads the rest as "
+       "commands\n9: 1: after the end, BPQ reads \"So long\", a line of two words, as a send "
+       "command and stores a stray message from the lines after it\n9: 1: BPQ's stray message "
+       "has no body line" + crash + "\n"},
+      {"three words after the end",
+       Bulletin("One", {"a", "/ex", "see you all", "b"}) + kClean,
+       "8: 1: line starts with \"/ex\"" + ends + "\n9: 1: after the end, BPQ reads \"see you "
+       "all\" as a command (\"Invalid Format\") and passes over the lines up to the next "
+       "\"/EX\"\n",
+       "8: 1: line starts with \"/ex\"" + fbbEnds + "\n",
+       "8: 1: line starts with \"/ex\"; BPQ ends the bulletin here and reads the rest as "
+       "commands\n9: 1: after the end, BPQ reads \"see you all\" as a command (\"Invalid "
+       "Format\") and passes over the lines up to the next \"/EX\"\n"},
+      {"an empty body", Bulletin("One", {}) + kClean,
+       "5: 1: the message ends here without a body line" + crash + "\n", "",
+       "5: 1: the message ends here without a body line" + crash + "\n"},
+      {"a title that spills a command into FBB's body",
+       Bulletin(std::string(71, 'T') + "/AB", {"a"}) + kClean,
+       "5: 1: title of 74 characters; FBB and BPQ cut it to 60\n",
+       "5: 1: title of 74 characters; FBB cuts it to 60\n",
+       "5: 1: title of 74 characters; BPQ cuts it to 60\n"},
+      {"a title with an LF",
+       Bulletin("Part one\n/EX", {"a"}) + kClean,
+       "5: 1: the title holds an LF at byte 9; FBB and BPQ end it there and make the rest the "
+       "first body line\n5: 1: \"/EX\" follows an LF inside the line, which the BBS reads as a line "
+       "end" + ends + "\n5: 1: line \"/EX\" ends a message that has no body line" + crash + "\n",
+       "5: 1: the title holds an LF at byte 9; FBB ends it there and makes the rest the first "
+       "body line\n5: 1: \"/EX\" follows an LF inside the line, which the BBS reads as a line "
+       "end" + fbbEnds + "\n",
+       "5: 1: the title holds an LF at byte 9; BPQ ends it there and makes the rest the first "
+       "body line\n5: 1: \"/EX\" follows an LF inside the line, which the BBS reads as a line "
+       "end; BPQ ends the bulletin here and reads the rest as commands\n5: 1: line \"/EX\" ends a "
+       "message that has no body line" + crash + "\n"},
+      {"forwarding headers",
+       Bulletin("One", {"R:200101/0914Z @:PI8HGL $:HZ001", "a"}) +
+           Bulletin("Two", {"R:200101/0914Z @:PI8HGL $:HZ001", "b"}) + kClean,
+       "7: 1: the body starts with an \"R:\" line; FBB takes it for a forwarding header and takes "
+       "the bulletin's date and its BID \"HZ001\" from it; BPQ holds the bulletin for its date "
+       "(\"Message too old\")\n15: 2: the body starts with an \"R:\" line; FBB takes it for a "
+       "forwarding header and takes the bulletin's date and its BID \"HZ001\" from it, and drops "
+       "it as a duplicate of bulletin 1; BPQ holds the bulletin for its date (\"Message too "
+       "old\")\n",
+       "7: 1: the body starts with an \"R:\" line; FBB takes it for a forwarding header and takes "
+       "the bulletin's date and its BID \"HZ001\" from it\n15: 2: the body starts with an \"R:\" "
+       "line; FBB takes it for a forwarding header and takes the bulletin's date and its BID "
+       "\"HZ001\" from it, and drops it as a duplicate of bulletin 1\n",
+       "7: 1: the body starts with an \"R:\" line; BPQ holds the bulletin for its date (\"Message "
+       "too old\")\n15: 2: the body starts with an \"R:\" line; BPQ holds the bulletin for its "
+       "date (\"Message too old\")\n"},
+  };
+  // Without a line number the warning concerns the export as a whole.
+  auto expand = [](const std::string& path, const std::string& short_) {
+    std::string full;
+    for (std::size_t at = 0; at < short_.size();) {
+      const std::size_t end = short_.find('\n', at);
+      const std::string line = short_.substr(at, end - at);
+      const std::size_t colon = line.find(": ");
+      const std::size_t second = line.find(": ", colon + 2);
+      full += "korvelt: " + path + ":" + line.substr(0, colon) + ": warning: bulletin " +
+              line.substr(colon + 2, second - colon - 2) + ": " + line.substr(second + 2) + "\n";
+      at = end + 1;
+    }
+    return full;
+  };
+  for (const Case& c : cases) {
+    std::string files;
+    for (const auto& [bbs, expected] : {std::pair<std::string, std::string>{"", c.both},
+                                        {"--bbs=fbb", c.fbb},
+                                        {"--bbs=bpq", c.bpq}}) {
+      testing::TempDrive drive;
+      WriteFile(drive / "TEMP/IMPORT", c.exportBytes);
+      std::vector<std::string> arguments = {kCall};
+      if (!bbs.empty()) arguments.push_back(bbs);
+      const auto result = testing::RunProgram({drive.root(), {}, arguments, {}});
+      EXPECT_EQ(result.status, 0) << c.name << " " << bbs;
+      EXPECT_EQ(result.errors, expand((drive / "TEMP/IMPORT").string(), expected))
+          << c.name << " " << bbs;
+      const std::string written = ReadFile(drive / "TEMP/IMPORT01.FBB");
+      if (files.empty()) files = written;
+      EXPECT_EQ(written, files) << c.name << " " << bbs;
+    }
+  }
+}
+
+TEST(WarningsTest, AByteOrderMarkIsLeftOutAndADosEndIsNoHazard) {
+  testing::TempDrive drive;
+  WriteFile(drive / "TEMP/IMPORT", "\xEF\xBB\xBF" + Bulletin("One", {"a"}) + kClean + "\x1A\r\n");
+  const auto result = testing::RunProgram({drive.root(), {}, {kCall}, {}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ReadFile(drive / "TEMP/IMPORT01.FBB"), Record("PA3GVR", "One", {"a"}) + kCleanRecord);
+  EXPECT_EQ(result.errors, "korvelt: " + (drive / "TEMP/IMPORT").string() +
+                               ":1: warning: the export starts with a UTF-8 byte-order mark (the "
+                               "bytes 0xEF 0xBB 0xBF); it was left out, as it is no part of the "
+                               "first line\n");
+}
+
+TEST(WarningsTest, RepeatedHeadersUnderBidAreRefusedDuplicates) {
+  testing::TempDrive drive;
+  const std::string exportBytes = Bulletin("One", {"a"}) + Bulletin("Two", {"b"}) +
+                                  Bulletin("One", {"other text"}) + kClean;
+  WriteFile(drive / "TEMP/IMPORT", exportBytes);
+  const std::string path = (drive / "TEMP/IMPORT").string();
+  const auto check = testing::RunProgram({drive.root(), {}, {kCall, "--bid", "--check"}, {}});
+  EXPECT_EQ(check.status, 3);
+  EXPECT_EQ(check.errors,
+            "korvelt: " + path +
+                ": warning: bulletin 3: its marker and header lines repeat those of bulletin 1, so "
+                "--bid gives it the same BID; FBB and BPQ refuse it as a duplicate\nkorvelt: 4 "
+                "bulletins in \\TEMP\\IMPORT; 1 would not reach the BBS whole; 0 would be stored "
+                "changed\n");
+  // Without --bid each gets a BID of the BBS's own.
+  const auto plain = testing::RunProgram({drive.root(), {}, {kCall, "--check"}, {}});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.errors,
+            "korvelt: 4 bulletins in \\TEMP\\IMPORT; 0 would not reach the BBS whole; 0 would be "
+            "stored changed\n");
 }
 
 TEST(WarningsTest, ACtrlZInAFifoSaysNothingAfterItWasRead) {

@@ -12,7 +12,8 @@ inline const std::string kMarker = "\xC4 Area: ALL@WW";
 /// What standard error says first of every run without /CALL.
 inline const std::string kNoCallWarning =
     "korvelt: warning: call sign \"NOCALL\": no /CALL was given; every bulletin of this run goes "
-    "out from NOCALL; give your call with /CALL <call>\n";
+    "out from NOCALL; BPQ holds every bulletin of this run (\"Probable Invalid From Call\"); give "
+    "your call with /CALL <call>\n";
 
 /// One message of an export: marker, three header lines, subject, separator, body.
 inline std::string Bulletin(const std::string& subject, const std::vector<std::string>& body) {
