@@ -1,8 +1,9 @@
-// What the BBS will make of the run, told on standard error: the call sign once before anything
-// else, then each hazard where the reading meets it, as "korvelt: <export>:<line>: warning:
-// bulletin <n>: <what>; <what the BBS does>", and at the end what only the end shows. Of each
-// kind the first 20 are told one by one, then one line says how many more there were; nothing
-// grows with the export.
+// What the BBSes will make of the run, told on standard error: the call sign once before
+// anything else, then each hazard where the reading of the records meets it (one BbsReading per
+// BBS), as "korvelt: <export>:<line>: warning: bulletin <n>: <what>; <what the BBS does>", and at
+// the end what only the end shows. Of each kind the first 20 are told one by one, then one line
+// says how many more there were. What grows with the export: the BIDs of top "R:" lines, and
+// under --bid one word per bulletin.
 #pragma once
 
 #include <array>
