@@ -32,7 +32,8 @@ inline std::vector<ExportedBulletin> ExportedBulletins(std::string_view exportBy
   }
   std::vector<ExportedBulletin> bulletins;
   for (std::size_t i = 0; i < lines.size();) {
-    if (!lines[i].starts_with(kMarker)) throw std::runtime_error("export with lines before a bulletin");
+    if (!lines[i].starts_with(kMarker))
+      throw std::runtime_error("export with lines before a bulletin");
     ExportedBulletin bulletin;
     if (i + 4 < lines.size() && lines[i + 4].size() > 8) bulletin.title = lines[i + 4].substr(8);
     for (i += 6; i < lines.size() && !lines[i].starts_with(kMarker); ++i) {

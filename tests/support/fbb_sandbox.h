@@ -83,16 +83,16 @@ inline std::string FbbUnavailable() {
 }
 
 /// Only where fbb cannot be installed is a test against it skipped, and never in CI.
-#define KORVELT_REQUIRE_FBB()                                                            \
-  do {                                                                                   \
-    const std::string unavailable = ::korvelt::testing::FbbUnavailable();                \
-    if (!unavailable.empty()) {                                                          \
-      const char* ci = std::getenv("CI");                                                \
-      if (ci != nullptr && std::string_view(ci) == "true") {                             \
-        FAIL() << "the real FBB is needed in CI: " << unavailable;                       \
-      }                                                                                  \
-      GTEST_SKIP() << "the real FBB cannot run here: " << unavailable;                   \
-    }                                                                                    \
+#define KORVELT_REQUIRE_FBB()                                             \
+  do {                                                                    \
+    const std::string unavailable = ::korvelt::testing::FbbUnavailable(); \
+    if (!unavailable.empty()) {                                           \
+      const char* ci = std::getenv("CI");                                 \
+      if (ci != nullptr && std::string_view(ci) == "true") {              \
+        FAIL() << "the real FBB is needed in CI: " << unavailable;        \
+      }                                                                   \
+      GTEST_SKIP() << "the real FBB cannot run here: " << unavailable;    \
+    }                                                                     \
   } while (false)
 
 class FbbSandbox {
