@@ -6,6 +6,7 @@
 #include "conversion/fatal_error_report.h"
 #include "conversion/import_file_listing.h"
 #include "conversion/import_record.h"
+#include "conversion/standard_error_text.h"
 #include "display/display_operations.h"
 #include "platform/signals.h"
 
@@ -163,6 +164,11 @@ void ConversionRun::Start() {
   CloseFiles();
   // Before anything is opened: two runs on one drive would splice each other's files.
   runLock_ = drive_.LockDirectory(kImportDirectory);
+  if (!runLock_.unlockedUpper.empty()) {
+    diagnostics_.Write("korvelt: warning: \\TEMP is on an overlay mount, and " +
+                       HostText(runLock_.unlockedUpper) +
+                       "; a run through that directory is not kept out");
+  }
   output_ = RegularFileOn(kStandardOutput);
   errors_ = RegularFileOn(kStandardError);
   OpenExport();

@@ -84,7 +84,7 @@ class ConversionRun {
   Diagnostics& diagnostics_;
   std::function<void()> waitForKey_;
 
-  FileDescriptor runLock_;  // released last, after the files are closed
+  DosDrive::DirectoryLock runLock_;  // released last, after the files are closed
 
   std::uint64_t bulletinNumber_ = 1;
   int fileNumber_ = 1;

@@ -5,12 +5,15 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -209,6 +212,74 @@ std::optional<std::string> KernelName(int fd) {
     return std::nullopt;
   }
   return std::string(path, static_cast<std::size_t>(length));
+}
+
+// A field of /proc/self/mountinfo with its octal escapes (\040 for a blank...) undone.
+std::string Unescaped(std::string_view field) {
+  std::string text;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const auto octal = [&field](std::size_t at) { return field[at] >= '0' && field[at] <= '7'; };
+    if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+      text.push_back(static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                       (field[i + 3] - '0')));
+      i += 3;
+    } else {
+      text.push_back(field[i]);
+    }
+  }
+  return text;
+}
+
+// The fields of a line, split at blanks and tabs.
+std::vector<std::string_view> FieldsOf(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t at = 0; at < line.size();) {
+    const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+    if (end > at) fields.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  return fields;
+}
+
+// Where the upper directory of the overlay's directory open on fd lies, as this system names
+// it; nothing when fd is on no overlay, or on one without an upper directory, or its mount
+// cannot be found.
+std::optional<std::string> OverlayUpperOf(int fd, const std::string& path) {
+  constexpr decltype(statfs::f_type) kOverlayMagic = 0x794c7630;
+  struct statfs fileSystem;
+  if (::fstatfs(fd, &fileSystem) != 0 || fileSystem.f_type != kOverlayMagic) return std::nullopt;
+  std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+  std::string mountId;
+  for (std::string line; std::getline(info, line);) {
+    const auto fields = FieldsOf(line);
+    if (fields.size() == 2 && fields[0] == "mnt_id:") mountId = fields[1];
+  }
+  std::ifstream mounts("/proc/self/mountinfo");
+  for (std::string line; std::getline(mounts, line);) {
+    // id parent major:minor root mount-point options... - type source super-options
+    const std::vector<std::string_view> fields = FieldsOf(line);
+    if (fields.size() < 5 || fields[0] != mountId) continue;
+    const std::string root = Unescaped(fields[3]);
+    const std::string mountPoint = Unescaped(fields[4]);
+    std::string_view options = fields.back();
+    std::optional<std::string> upper;
+    for (std::size_t at = 0; at <= options.size();) {
+      const std::size_t end = std::min(options.find(',', at), options.size());
+      if (options.substr(at, end - at).starts_with("upperdir=")) {
+        upper = Unescaped(options.substr(at + 9, end - at - 9));
+      }
+      at = end + 1;
+    }
+    if (!upper) return std::nullopt;
+    std::string below;
+    if (path != mountPoint) {
+      const std::string prefix = mountPoint == "/" ? "/" : mountPoint + "/";
+      if (!path.starts_with(prefix)) return std::nullopt;
+      below = path.substr(prefix.size() - 1);
+    }
+    return NormalizeHostPath(*upper + "/" + (root == "/" ? "" : root) + below);
+  }
+  return std::nullopt;
 }
 
 std::string WorkingDirectory() {
@@ -444,7 +515,62 @@ std::uint64_t DosDrive::FreeBytes(std::string_view dosDirectory) const {
   return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
 }
 
-FileDescriptor DosDrive::LockDirectory(std::string_view dosDirectory) const {
+namespace {
+
+// Gives 0, or the errno of flock(2); EWOULDBLOCK: another holds it.
+int LockExclusively(int fd) {
+  int result;
+  while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  return result == 0 ? 0 : errno;
+}
+
+// An overlay's directory and its upper directory are two inodes with locks of their own: a run
+// through the overlay locks the upper one too, which is what a run that reaches it by its own
+// path locks. One whose upper directory is in no mount namespace of ours can only be reached
+// from another system's view, which no lock of ours reaches.
+struct UpperLock {
+  FileDescriptor fd;
+  std::string path;
+  std::string unlocked;  // why there is none although there is an upper directory here
+  bool busy = false;     // another run holds it
+};
+
+UpperLock LockUpperOf(int fd) {
+  UpperLock upper;
+  const std::optional<std::string> path = KernelName(fd);
+  const std::optional<std::string> upperPath = path ? OverlayUpperOf(fd, *path) : std::nullopt;
+  if (!upperPath) return upper;
+  upper.path = *upperPath;
+  const auto open = [&upper] {
+    upper.fd = FileDescriptor(::open(upper.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return upper.fd.isOpen() ? 0 : errno;
+  };
+  int error = open();
+  struct stat status;
+  if (error == ENOENT && ::fstat(fd, &status) == 0) {
+    // Still in a lower layer only: the overlay copies it up, as the first file written into
+    // it would, when it is given its own mode.
+    if (::fchmod(fd, status.st_mode & 07777) != 0) {
+      upper.unlocked = "it lies in a lower layer, and cannot be copied up to " + upper.path +
+                       ": " + std::strerror(errno);
+      return upper;
+    }
+    error = open();
+    if (error == ENOENT) return upper;  // another system's view
+  }
+  if (error == 0) error = LockExclusively(upper.fd.get());
+  if (error == EWOULDBLOCK) upper.busy = true;
+  if (error != 0 && error != EWOULDBLOCK) {
+    upper.unlocked = "its upper directory " + upper.path + " cannot be locked: " + std::strerror(error);
+    upper.fd = {};
+  }
+  return upper;
+}
+
+}  // namespace
+
+DosDrive::DirectoryLock DosDrive::LockDirectory(std::string_view dosDirectory) const {
   DirectoryWalk walk = WalkDirectories(Root(), SplitDosPath(dosDirectory));
   if (!walk.failure.empty()) return {};
   // The lock needs an open of its own: one shared with the root's would outlive this one.
@@ -452,12 +578,18 @@ FileDescriptor DosDrive::LockDirectory(std::string_view dosDirectory) const {
                             ? std::move(walk.opened)
                             : FileDescriptor(::openat(walk.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!lock.isOpen()) return {};
-  int result;
-  while ((result = ::flock(lock.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-  }
-  if (result != 0 && errno == EWOULDBLOCK) {
-    throw DosFailure(kInUse, "locking", DisplayPath(dosDirectory),
-                     HostCause{walk.hostPath, 0, "locked by another run"});
+  const auto inUse = [&](const std::string& hostPath) {
+    return DosFailure(kInUse, "locking", DisplayPath(dosDirectory),
+                      HostCause{hostPath, 0, "locked by another run"});
+  };
+  const int error = LockExclusively(lock.get());
+  if (error == EWOULDBLOCK) throw inUse(walk.hostPath);
+  DirectoryLock held;
+  if (error == 0) {
+    UpperLock upper = LockUpperOf(lock.get());
+    if (upper.busy) throw inUse(upper.path);
+    held.upper = std::move(upper.fd);
+    held.unlockedUpper = std::move(upper.unlocked);
   }
   // The files go where the lock is, whatever the directory's name leads to later. An open of
   // its own, so that the lock ends with the descriptor given back.
@@ -470,8 +602,9 @@ FileDescriptor DosDrive::LockDirectory(std::string_view dosDirectory) const {
     locked_ = std::move(locked);
     lockedHostPath_ = walk.hostPath;
   }
-  if (result == 0) return lock;
-  return {};  // a file system without locks: the run goes on as it always could
+  // Without locks on its file system, the run goes on as it always could.
+  if (error == 0) held.directory = std::move(lock);
+  return held;
 }
 
 DriveRoot DosDrive::Root() const {

@@ -74,13 +74,24 @@ class DosDrive {
   /// when the directory is missing or its file system cannot tell.
   std::uint64_t FreeBytes(std::string_view dosDirectory) const;
 
-  /// Takes an exclusive lock on dosDirectory for as long as the descriptor given back stays
-  /// open; nothing is created. Throws DosFailure("In use by another run", "locking", ...) when
-  /// another process holds it. Gives a closed descriptor, and no lock, when the directory
-  /// cannot be opened (the opens that follow tell why) or its file system has no locks.
-  /// From then on every path through dosDirectory leads into the directory locked, even when
-  /// it is renamed or another takes its name.
-  FileDescriptor LockDirectory(std::string_view dosDirectory) const;
+  /// An exclusive lock on a directory, held for as long as this lives.
+  struct DirectoryLock {
+    FileDescriptor directory;  // closed: no lock
+    /// Of a directory of an overlay mount, its upper directory too: a run that reaches the
+    /// upper directory by its own path locks that, not the overlay's directory.
+    FileDescriptor upper;
+    /// Why the upper directory is not locked although there is one; empty when it is, or
+    /// when there is none to be reached from here.
+    std::string unlockedUpper;
+  };
+
+  /// Takes an exclusive lock on dosDirectory, and on the upper directory of an overlay's;
+  /// nothing is created. Throws DosFailure("In use by another run", "locking", ...) when
+  /// another process holds either. No lock when the directory cannot be opened (the opens
+  /// that follow tell why) or its file system has no locks. From then on every path through
+  /// dosDirectory leads into the directory locked, even when it is renamed or another takes
+  /// its name.
+  DirectoryLock LockDirectory(std::string_view dosDirectory) const;
 
   /// The path as DOS would show it: upper case, backslashes ("\TEMP\IMPORT01.FBB").
   static std::string DisplayPath(std::string_view dosPath);

@@ -515,6 +515,71 @@ TEST(FaultsTest, ASecondRunOnTheSameDriveEndsAtOnce) {
   EXPECT_EQ(testing::List(drive / "TEMP"), (std::vector<std::string>{"IMPORT", "IMPORT01.FBB"}));
 }
 
+/// An overlay mount of lower and upper at merged, below a scratch directory, for as long as it
+/// lives; mounted() tells whether the system allowed it.
+class OverlayMount {
+ public:
+  explicit OverlayMount(const fs::path& at) : merged_(at / "merged") {
+    for (const char* name : {"lower", "upper", "work", "merged"}) fs::create_directories(at / name);
+    const std::string options = "lowerdir=" + (at / "lower").string() + ",upperdir=" +
+                                (at / "upper").string() + ",workdir=" + (at / "work").string();
+    mounted_ = mount("overlay", merged_.c_str(), "overlay", 0, options.c_str()) == 0;
+    if (!mounted_) why_ = std::strerror(errno);
+  }
+  ~OverlayMount() {
+    if (mounted_) umount2(merged_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  fs::path merged_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+TEST(FaultsTest, TheLockHoldsBetweenAnOverlayAndItsUpperDirectory) {
+  // One run through the overlay, one through its upper directory, which are two inodes with
+  // locks of their own; \TEMP already in the upper directory, or still in the lower one only.
+  const std::string sent = Bulletin("One", {"a"}) + Bulletin("Two", {"b"});
+  const std::string converted = Converted(sent);
+  const struct {
+    const char* name;
+    const char* first;   // the drive of the run that waits for the export
+    const char* second;  // the drive of the run that must be refused
+    const char* temp;    // where \TEMP and the export are made
+  } cases[] = {
+      {"overlay first", "merged", "upper", "upper"},
+      {"upper directory first", "upper", "merged", "upper"},
+      {"\\TEMP in the lower layer only", "merged", "upper", "lower"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDrive scratch;
+    const OverlayMount overlay(scratch.root());
+    if (!overlay.mounted()) GTEST_SKIP() << "no overlay to be mounted here: " << overlay.why();
+    fs::create_directories(scratch / c.temp / "TEMP");
+    ASSERT_EQ(mkfifo((scratch / c.temp / "TEMP/IMPORT").c_str(), 0600), 0);
+    testing::ProgramProcess first({scratch / c.first, {}, {}, {}});
+    ASSERT_TRUE(WaitsForAWriter(first.pid())) << c.name;
+    testing::ProgramProcess second({scratch / c.second, {}, {"/B 5 /CALL PA3GVR"}, {}});
+    const bool secondWaits = WaitsForAWriter(second.pid());
+    EXPECT_FALSE(secondWaits) << c.name << ": the second run went past the lock";
+    if (secondWaits) second.Signal(SIGKILL);
+    const auto refused = second.Wait();
+    if (!secondWaits) {
+      EXPECT_EQ(refused.status, 1) << c.name << "\n" << refused.output;
+      EXPECT_TRUE(Contains(Rows(refused.output), "In use by another run locking \\TEMP"))
+          << c.name << "\n" << refused.output;
+    }
+    // Through the first run's own path: a FIFO seen through the overlay is a pipe of its own.
+    Feed(scratch / c.first / "TEMP/IMPORT", sent);
+    const auto result = first.Wait();
+    EXPECT_EQ(result.status, 0) << c.name << "\n" << result.errors;
+    EXPECT_EQ(result.errors, testing::kNoCallWarning) << c.name;
+    EXPECT_EQ(ReadFile(scratch / c.first / "TEMP/IMPORT01.FBB"), converted) << c.name;
+  }
+}
+
 TEST(FaultsTest, TheDriveStaysWhereItWasWhenItsPathGoesAway) {
   // A relative drive, and the working directory it is taken from removed while the run waits
   // for the rest of the export.

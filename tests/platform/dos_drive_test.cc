@@ -360,15 +360,15 @@ TEST_F(DosDriveTest, TheRootOpenedAtTheStartIsKeptWhateverItsPathDoesLater) {
 TEST_F(DosDriveTest, ADirectoryIsLockedByOneHolderAtATime) {
   fs::create_directories(scratch / "TEMP");
   {
-    const FileDescriptor held = drive.LockDirectory("\\temp");
-    EXPECT_TRUE(held.isOpen());
+    const DosDrive::DirectoryLock held = drive.LockDirectory("\\temp");
+    EXPECT_TRUE(held.directory.isOpen());
     // Another open of the drive stands for another run.
     EXPECT_EQ(FailureOf([&] { DosDrive(scratch.root()).LockDirectory("\\TEMP"); }),
               "In use by another run locking \\TEMP");
   }
-  EXPECT_TRUE(DosDrive(scratch.root()).LockDirectory("\\temp").isOpen());
+  EXPECT_TRUE(DosDrive(scratch.root()).LockDirectory("\\temp").directory.isOpen());
   // Nothing to lock: the opens that follow tell what is missing.
-  EXPECT_FALSE(drive.LockDirectory("\\nodir").isOpen());
+  EXPECT_FALSE(drive.LockDirectory("\\nodir").directory.isOpen());
   EXPECT_EQ(List(scratch.root()), std::vector<std::string>{"TEMP"});
   EXPECT_TRUE(List(scratch / "TEMP").empty());
 }
@@ -376,8 +376,8 @@ TEST_F(DosDriveTest, ADirectoryIsLockedByOneHolderAtATime) {
 TEST_F(DosDriveTest, TheLockedDirectoryKeepsTheFilesWhateverItsNameDoesLater) {
   // Were the files to follow the name, they would go where another run may hold the lock.
   WriteFile(scratch / "Temp/IMPORT", "export");
-  const FileDescriptor held = drive.LockDirectory("\\temp");
-  ASSERT_TRUE(held.isOpen());
+  const DosDrive::DirectoryLock held = drive.LockDirectory("\\temp");
+  ASSERT_TRUE(held.directory.isOpen());
   ASSERT_EQ(::rename((scratch / "Temp").c_str(), (scratch / "OLD").c_str()), 0);
   fs::create_directories(scratch / "TEMP");
 
