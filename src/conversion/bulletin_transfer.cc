@@ -126,12 +126,9 @@ std::string_view BulletinTransfer::TransferPlainLines() {
   return plain;
 }
 
-OutputFile& BulletinTransfer::ImportFile() {
-  if (importFile_ == nullptr) {
-    throw DosFailure("Bad file number", "writing", "(no import file is open)",
-                     HostCause{{}, 0, "no import file is open (a /B count below 0 opens none)"});
-  }
-  return *importFile_;
+void BulletinTransfer::FailNoImportFile() {
+  throw DosFailure("Bad file number", "writing", "(no import file is open)",
+                   HostCause{{}, 0, "no import file is open (a /B count below 0 opens none)"});
 }
 
 void BulletinTransfer::WriteLine(std::string_view line, bool quiet) {
@@ -142,14 +139,14 @@ void BulletinTransfer::WriteLine(std::string_view line, bool quiet) {
 
 void BulletinTransfer::WriteExportLine(std::string_view line) {
   if (!writes_) return;
-  const std::uint64_t before = ImportFile().size();
-  importFile_->WriteLine(line);
+  OutputFile& file = ImportFile();
+  const std::uint64_t before = file.size();
+  file.WriteLine(line);
   CheckCopied(before);
   Echo(line, false);
 }
 
-void BulletinTransfer::Echo(std::string_view line, bool quiet) {
-  if (!echo_) return;
+void BulletinTransfer::EchoNow(std::string_view line, bool quiet) {
   if (quiet) {
     console_.EchoQuietLater(line);
   } else {
@@ -157,13 +154,9 @@ void BulletinTransfer::Echo(std::string_view line, bool quiet) {
   }
 }
 
-void BulletinTransfer::CheckCopied(std::uint64_t before) {
-  try {
-    exportReader_.CheckCopied();
-  } catch (const DosFailure&) {
-    importFile_->TakeBackTo(before);
-    throw;
-  }
+void BulletinTransfer::TakeBackAndFail(std::uint64_t before) {
+  importFile_->TakeBackTo(before);
+  exportReader_.FailShrank();
 }
 
 const std::string& BulletinTransfer::SbLineWithBid() {

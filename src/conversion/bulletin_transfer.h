@@ -92,11 +92,21 @@ class BulletinTransfer {
   /// reader has found the copy to be the export's bytes.
   void WriteExportLine(std::string_view line);
   /// The import file; throws DosFailure ("Bad file number") when none is open.
-  OutputFile& ImportFile();
-  void Echo(std::string_view line, bool quiet);
+  OutputFile& ImportFile() {
+    if (importFile_ == nullptr) FailNoImportFile();
+    return *importFile_;
+  }
+  [[noreturn]] static void FailNoImportFile();
+  void Echo(std::string_view line, bool quiet) {
+    if (echo_) EchoNow(line, quiet);
+  }
+  void EchoNow(std::string_view line, bool quiet);
   /// Takes back what was written after the first `before` bytes of the import file unless the
   /// reader finds its copy of the export's lines to be theirs; then fails as the reader does.
-  void CheckCopied(std::uint64_t before);
+  void CheckCopied(std::uint64_t before) {
+    if (!exportReader_.CopyHolds()) TakeBackAndFail(before);
+  }
+  [[noreturn]] void TakeBackAndFail(std::uint64_t before);
   /// The screen may draw what was echoed: once for each piece of a body and for the rest of a
   /// bulletin, so that a frame never waits long for the next.
   void Tick() {

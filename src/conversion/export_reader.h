@@ -55,16 +55,16 @@ class ExportReader {
   /// as well; the run leaves kPlainLinesCopySlack of it, which may be overwritten.
   std::string_view ReadPlainLines(bool forEcho, std::span<char> copyTo = {});
 
-  /// Call once the line, or the lines, given out last have been copied: fails as ReadLine does
-  /// for a shrunken export when the copy may not hold the export's bytes. A view into a window
-  /// is looked at when it is given out, but the copy reads its bytes again, and a file cut
-  /// short meanwhile reads as zeros there; a copy counts only once this has passed.
-  void CheckCopied() const {
-    if (viewEnd_ != nullptr &&
-        (*static_cast<const volatile char*>(viewEnd_) == '\0' || window_.cutShort())) {
-      FailShrank();
-    }
+  /// Asked once the line, or the lines, given out last have been copied: false when the copy
+  /// may not hold the export's bytes, and the export shrank. A view into a window is looked at
+  /// when it is given out, but the copy reads its bytes again, and a file cut short meanwhile
+  /// reads as zeros there; a copy counts only once this has held.
+  bool CopyHolds() const {
+    return viewEnd_ == nullptr ||
+           (*static_cast<const volatile char*>(viewEnd_) != '\0' && !window_.cutShort());
   }
+  /// Throws what ReadLine throws for a shrunken export.
+  [[noreturn]] void FailShrank() const;
 
   /// True when no byte of the data is left. Consumes nothing.
   bool Exhausted();
@@ -109,7 +109,6 @@ class ExportReader {
   void CheckWindow() const {
     if (window_.cutShort()) FailShrank();
   }
-  [[noreturn]] void FailShrank() const;
   std::string_view ReadSlowly();
   void Append(const char* from, const char* to);
   /// holdsLineFeeds: the line so far holds LFs, as an export with LF line ends does.
