@@ -319,16 +319,16 @@ TEST(FaultsTest, SignalWhileWaitingOnAFifo) {
   }
 }
 
-/// A tmpfs of the given size mounted at a directory for as long as it lives; mounted() tells
-/// whether the system allowed it.
-class SmallMount {
+/// A file system of the given type mounted at a directory for as long as it lives; mounted()
+/// tells whether the system allowed it.
+class ScratchMount {
  public:
-  SmallMount(const fs::path& at, const std::string& size) : at_(at) {
+  ScratchMount(const fs::path& at, const char* type, const std::string& options) : at_(at) {
     fs::create_directories(at);
-    mounted_ = mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    mounted_ = mount(type, at.c_str(), type, 0, options.c_str()) == 0;
     if (!mounted_) why_ = std::strerror(errno);
   }
-  ~SmallMount() {
+  ~ScratchMount() {
     if (mounted_) umount2(at_.c_str(), MNT_DETACH);
   }
   bool mounted() const { return mounted_; }
@@ -338,6 +338,11 @@ class SmallMount {
   fs::path at_;
   bool mounted_ = false;
   std::string why_;
+};
+
+/// A tmpfs of the given size.
+struct SmallMount : ScratchMount {
+  SmallMount(const fs::path& at, const std::string& size) : ScratchMount(at, "tmpfs", "size=" + size) {}
 };
 
 TEST(FaultsTest, FreeSpaceIsWhereTheImportFilesAre) {
@@ -515,27 +520,16 @@ TEST(FaultsTest, ASecondRunOnTheSameDriveEndsAtOnce) {
   EXPECT_EQ(testing::List(drive / "TEMP"), (std::vector<std::string>{"IMPORT", "IMPORT01.FBB"}));
 }
 
-/// An overlay mount of lower and upper at merged, below a scratch directory, for as long as it
-/// lives; mounted() tells whether the system allowed it.
-class OverlayMount {
- public:
-  explicit OverlayMount(const fs::path& at) : merged_(at / "merged") {
-    for (const char* name : {"lower", "upper", "work", "merged"}) fs::create_directories(at / name);
-    const std::string options = "lowerdir=" + (at / "lower").string() + ",upperdir=" +
-                                (at / "upper").string() + ",workdir=" + (at / "work").string();
-    mounted_ = mount("overlay", merged_.c_str(), "overlay", 0, options.c_str()) == 0;
-    if (!mounted_) why_ = std::strerror(errno);
-  }
-  ~OverlayMount() {
-    if (mounted_) umount2(merged_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& why() const { return why_; }
+/// The layers of an overlay below a scratch directory, made, and the options that name them.
+std::string OverlayLayers(const fs::path& at) {
+  for (const char* name : {"lower", "upper", "work"}) fs::create_directories(at / name);
+  return "lowerdir=" + (at / "lower").string() + ",upperdir=" + (at / "upper").string() +
+         ",workdir=" + (at / "work").string();
+}
 
- private:
-  fs::path merged_;
-  bool mounted_ = false;
-  std::string why_;
+/// An overlay of lower and upper, below a scratch directory, mounted at merged there.
+struct OverlayMount : ScratchMount {
+  explicit OverlayMount(const fs::path& at) : ScratchMount(at / "merged", "overlay", OverlayLayers(at)) {}
 };
 
 TEST(FaultsTest, TheLockHoldsBetweenAnOverlayAndItsUpperDirectory) {
