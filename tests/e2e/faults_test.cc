@@ -574,6 +574,30 @@ TEST(FaultsTest, TheLockHoldsBetweenAnOverlayAndItsUpperDirectory) {
   }
 }
 
+TEST(FaultsTest, AnUpperDirectoryThatCannotBeLockedIsToldOf) {
+  // A user who may write in \TEMP but does not own it, which lies in the lower layer only:
+  // the run cannot have it copied up before its first file is written, so it cannot lock the
+  // upper directory; it says so, and converts.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount and to run the program as another user";
+  testing::TempDrive scratch;
+  const OverlayMount overlay(scratch.root());
+  if (!overlay.mounted()) GTEST_SKIP() << "no overlay to be mounted here: " << overlay.why();
+  const std::string sent = Bulletin("One", {"a"});
+  WriteFile(scratch / "lower/TEMP/IMPORT", sent);
+  fs::permissions(scratch.root(), fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+  fs::permissions(scratch / "lower/TEMP", fs::perms::all);
+  testing::ProgramOptions options{scratch / "merged", {}, {}, {}};
+  options.user = 65534;  // nobody
+  const auto result = testing::RunProgram(options);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.errors,
+            testing::kNoCallWarning +
+                "korvelt: warning: \\TEMP is on an overlay mount, and it lies in a lower layer, "
+                "and cannot be copied up to " + (scratch / "upper/TEMP").string() +
+                ": Operation not permitted; a run through that directory is not kept out\n");
+  EXPECT_EQ(ReadFile(scratch / "merged/TEMP/IMPORT01.FBB"), Converted(sent));
+}
+
 TEST(FaultsTest, TheDriveStaysWhereItWasWhenItsPathGoesAway) {
   // A relative drive, and the working directory it is taken from removed while the run waits
   // for the rest of the export.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -47,6 +48,7 @@ struct ProgramOptions {
   // Standard output and error appended to these files, as `>>` would, instead of the pipes.
   std::filesystem::path outputFile = {};
   std::filesystem::path errorsFile = {};
+  uid_t user = 0;  // run as this user (and its group of the same number) when not 0
 };
 
 /// The program started and running; Wait() collects it.
@@ -103,6 +105,10 @@ class ProgramProcess {
         CPU_ZERO(&cpus);
         CPU_SET(first, &cpus);
         if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(126);
+      }
+      if (options.user != 0 && (setgroups(0, nullptr) != 0 || setgid(options.user) != 0 ||
+                                setuid(options.user) != 0)) {
+        _exit(126);
       }
       std::vector<char*> argv{const_cast<char*>(KORVELT_BINARY)};
       for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
