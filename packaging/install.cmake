@@ -15,6 +15,10 @@ add_custom_target(korvelt_manual ALL
   DEPENDS ${CMAKE_BINARY_DIR}/korvelt.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
 
 install(TARGETS korvelt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The hand-over script beside the program it runs, which it looks for there first; its second
+# name is a symbolic link, and installed as one.
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/examples/korvelt-to-fbb ${CMAKE_SOURCE_DIR}/examples/korvelt-to-bpq
+        DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/korvelt.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -45,9 +45,11 @@ fi
 
 contents=$(dpkg-deb --contents "$deb")
 echo "$contents"
-files=$(awk '$1 !~ /^d/ {print $1, $2, $6}' <<<"$contents" | sort)
+files=$(awk '$1 !~ /^d/ {print $1, $2, $6, $7, $8}' <<<"$contents" | sed 's/ *$//' | sort)
 expected=$(sort <<'LIST'
 -rwxr-xr-x root/root ./usr/bin/korvelt
+-rwxr-xr-x root/root ./usr/bin/korvelt-to-fbb
+lrwxrwxrwx root/root ./usr/bin/korvelt-to-bpq -> korvelt-to-fbb
 -rw-r--r-- root/root ./usr/share/doc/korvelt/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/korvelt/copyright
 -rw-r--r-- root/root ./usr/share/man/man1/korvelt.1.gz
@@ -82,4 +84,12 @@ cp "$source/examples/sample-export" "$drive/TEMP/IMPORT"
   { cat "$scratch/screen"; fail "the conversion ended with status $?"; }
 cmp "$drive/TEMP/IMPORT01.FBB" "$source/tests/e2e/expected/sample-IMPORT01.FBB" ||
   fail "IMPORT01.FBB differs"
+# The hand-over script finds the program beside it, though cron's PATH does not hold it.
+home=$scratch/home
+mkdir -p "$home/reader" "$home/bbs"
+cp "$source/examples/sample-export" "$home/reader/export.txt"
+env -i HOME="$home" PATH=/usr/bin:/bin CALL=PA3GVR SETTLE=0 FBB_IMPORT="$home/bbs/mail.in" \
+  "$root/usr/bin/korvelt-to-fbb" >"$scratch/hand-over" 2>&1 ||
+  { cat "$scratch/hand-over"; fail "korvelt-to-fbb failed"; }
+[ "$(grep -c '^SB ' "$home/bbs/mail.in")" = 12 ] || fail "korvelt-to-fbb handed over no 12 bulletins"
 echo "passed: $(basename "$deb")"

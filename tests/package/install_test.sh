@@ -12,10 +12,15 @@ DESTDIR=$scratch/stage cmake --install "$build" --prefix /opt/korvelt >"$scratch
   { cat "$scratch/install.log"; fail "cmake --install"; }
 files=$(cd "$scratch/stage" && find . ! -type d | sort)
 expected='./opt/korvelt/bin/korvelt
+./opt/korvelt/bin/korvelt-to-bpq
+./opt/korvelt/bin/korvelt-to-fbb
 ./opt/korvelt/share/doc/korvelt/changelog.gz
 ./opt/korvelt/share/doc/korvelt/copyright
 ./opt/korvelt/share/man/man1/korvelt.1.gz'
 [ "$files" = "$expected" ] || fail "installed: $files"
 [ "$("$scratch/stage/opt/korvelt/bin/korvelt" --version)" = "korvelt $version" ] || fail "--version"
 gzip -t "$scratch/stage/opt/korvelt/share/man/man1/korvelt.1.gz" || fail "the manual page is no gzip file"
+[ -x "$scratch/stage/opt/korvelt/bin/korvelt-to-fbb" ] || fail "korvelt-to-fbb is not executable"
+[ "$(readlink "$scratch/stage/opt/korvelt/bin/korvelt-to-bpq")" = korvelt-to-fbb ] ||
+  fail "korvelt-to-bpq is not a link to korvelt-to-fbb"
 echo "passed"
