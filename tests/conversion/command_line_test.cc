@@ -225,6 +225,7 @@ TEST(ParseArgumentsTest, LongOptionsWithOneDashAreUsageErrorsNamingTheLongForm) 
       {{"-V"}, "-V", "--version"},
       {{"-check"}, "-check", "--check"},
       {{"/CALL", "PA3GVR", "-bid"}, "-bid", "--bid"},
+      {{"-bbs", "fbb"}, "-bbs", "--bbs"},
       // The first mistake is the one named, whichever kind it is.
       {{"--verbose", "-help"}, "--verbose", ""},
       {{"-check", "--verbose"}, "-check", "--check"},
