@@ -335,6 +335,9 @@ bool StoppedSoon(pid_t pid) {
 }
 
 TEST_F(TerminalTest, ExportCutShortOnTmpfsEndsTheRunAsInPlainMode) {
+#if defined(KORVELT_TESTS_EMULATED)
+  GTEST_SKIP() << "qemu-user replays a bus error after the handler has mapped zeros over the page";
+#endif
   // Pages of a file on tmpfs that a truncation takes away are gone at once: whatever still
   // reads them after the cut dies of SIGBUS unless it is watched for.
   const fs::path tmpfs = "/dev/shm";
