@@ -1,8 +1,10 @@
 # Thin wrapper around CMake: `make`, `make run`, `make test`, `make install`, `make deb`,
-# `make cross-test`, `make bench`, `make fuzz`.
+# `make cross-test`, `make windows`, `make windows-zip`, `make windows-test`, `make bench`,
+# `make fuzz`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 PORTABLE_BUILD ?= build-portable
+WINDOWS_BUILD ?= build-windows
 JOBS       ?= $(shell nproc)
 ARGS       ?=
 PREFIX     ?= /usr/local
@@ -12,7 +14,8 @@ SCRATCH    := scratch/drive
 # The build's own sub-makes would otherwise tell every directory they enter and leave.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test test-release test-asan test-portable install deb cross-test bench fuzz clean
+.PHONY: all build run test test-release test-asan test-portable install deb cross-test windows \
+  windows-zip windows-test bench fuzz clean
 
 all: build
 
@@ -72,6 +75,16 @@ cross-test-%:
 	cmake --build build-cross-$* -j$(JOBS)
 	ctest --test-dir build-cross-$* --output-on-failure -j$(JOBS)
 
+# korvelt.exe for 64-bit Windows, static and stripped, with Debian's mingw-w64 (package
+# g++-mingw-w64-x86-64-posix), and the zip for Windows users beside it.
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cross/windows.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target korvelt korvelt_zip
+
+# korvelt-<version>-win64.zip in the project's root: the exe, README.txt and the licence.
+windows-zip: windows
+	cp $(WINDOWS_BUILD)/korvelt-*-win64.zip .
+
 bench: build
 	cmake --build $(BUILD) -j$(JOBS)
 	bench/run
@@ -81,4 +94,5 @@ fuzz:
 	cmake --build build-fuzz -j$(JOBS) --target fuzz_targets
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(PORTABLE_BUILD) build-fuzz build-cross-* scratch korvelt_*.deb
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PORTABLE_BUILD) $(WINDOWS_BUILD) build-fuzz build-cross-* scratch \
+	  korvelt_*.deb korvelt-*-win64.zip

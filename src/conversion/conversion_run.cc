@@ -1,6 +1,5 @@
 #include "conversion/conversion_run.h"
 
-#include <cerrno>
 #include <new>
 
 #include "conversion/fatal_error_report.h"
@@ -28,7 +27,8 @@ void NamingOutOfMemory(std::string_view doing, std::string_view path, Body&& bod
   try {
     body();
   } catch (const std::bad_alloc&) {
-    throw DosFailure::FromErrno(ENOMEM, std::string(doing), DosDrive::DisplayPath(path), {});
+    throw DosFailure::FromErrno(kOutOfMemoryError, std::string(doing), DosDrive::DisplayPath(path),
+                                {});
   }
 }
 
@@ -163,7 +163,7 @@ BulletinTransfer::Outcome ConversionRun::Transfer() {
 void ConversionRun::Start() {
   CloseFiles();
   // Before anything is opened: two runs on one drive would splice each other's files.
-  runLock_ = drive_.LockDirectory(kImportDirectory);
+  runLock_ = drive_.LockDirectory(kImportDirectory, kExportPath);
   if (!runLock_.unlockedUpper.empty()) {
     diagnostics_.Write("korvelt: warning: \\TEMP is on an overlay mount, and " +
                        HostText(runLock_.unlockedUpper) +

@@ -42,7 +42,7 @@ void Diagnostics::Release() {
 }
 
 std::string FailureLine(const DosFailure& failure, bool driveRootIsDefault) {
-  std::string line = failure.LinuxLine(HostText(failure.hostPath()));
+  std::string line = failure.HostLine(HostText(failure.hostPath()));
   if (driveRootIsDefault && !failure.hostPath().empty()) {
     line.append(" (KORVELT_DRIVE is not set: the drive is /)");
   }

@@ -7,7 +7,6 @@
 #include "conversion/export_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "common/byte_lanes.h"
@@ -255,7 +254,7 @@ void ExportReader::FailLineTooLong(bool holdsLineFeeds) const {
 }
 
 void ExportReader::FailShrank() const {
-  throw DosFailure(DosErrorText(EIO), "reading", file_.dosPath(),
+  throw DosFailure(kDeviceIoError, "reading", file_.dosPath(),
                    HostCause{file_.hostPath(), 0, "the export shrank while it was read"});
 }
 

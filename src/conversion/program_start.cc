@@ -1,10 +1,10 @@
 #include "conversion/program_start.h"
 
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "conversion/command_line.h"
 #include "conversion/conversion_run.h"
@@ -17,6 +17,7 @@
 #include "platform/file_descriptor.h"
 #include "platform/heap.h"
 #include "platform/key_prompt.h"
+#include "platform/program_arguments.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -26,13 +27,13 @@ namespace {
 constexpr int kHelpStatus = 0;
 constexpr int kUsageErrorStatus = 2;
 
-// Gives the errno of a failed write, 0 when it went out.
+// Gives the error number of a failed write, 0 when it went out.
 int Print(std::string_view text) { return WriteFullyBlocking(kStandardOutput, text); }
 
 // An output that did not reach its file or pipe is a failure of the run, whatever came before.
 int WithOutputChecked(int status, int writeError, Diagnostics& diagnostics) {
   if (writeError == 0) return status;
-  diagnostics.Write(std::string("korvelt: standard output: ") + std::strerror(writeError) +
+  diagnostics.Write("korvelt: standard output: " + SystemErrorText(writeError) +
                     " (the output is incomplete)");
   return status == 0 ? kFailedRunStatus : status;
 }
@@ -70,7 +71,10 @@ int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, Scre
 int ProgramStart(int argc, const char* const* argv) {
   KeepLargeBlocksOnHeap();
   InstallSignalHandlers();
-  const ProgramRequest request = ParseArguments(argc, argv);
+  const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+  std::vector<const char*> pointers = {argc > 0 ? argv[0] : "korvelt"};
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  const ProgramRequest request = ParseArguments(static_cast<int>(pointers.size()), pointers.data());
   Diagnostics diagnostics;
   switch (request.kind) {
     case ProgramRequest::Kind::kUsageError:

@@ -1,64 +1,16 @@
 #include "platform/background_writer.h"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <new>
 #include <optional>
 #include <system_error>
 #include <utility>
 
+#include "platform/writer_system.h"
+
 namespace korvelt {
 namespace {
-
-/// Writes every byte of both pieces, through partial writes and interruptions alike: a signal
-/// ends the run, and what was buffered before it still belongs in the file. Gives 0 or errno.
-int WriteEveryByte(int fd, std::string_view first, std::string_view second,
-                   std::size_t largestWrite) {
-  iovec pieces[2] = {{const_cast<char*>(first.data()), first.size()},
-                     {const_cast<char*>(second.data()), second.size()}};
-  iovec* next = pieces;
-  int left = 2;
-  for (;;) {
-    while (left > 0 && next->iov_len == 0) {
-      ++next;
-      --left;
-    }
-    if (left == 0) return 0;
-    iovec part[2];
-    int parts = 0;
-    for (std::size_t room = largestWrite; parts < left && room > 0; ++parts) {
-      part[parts] = {next[parts].iov_base, std::min(next[parts].iov_len, room)};
-      room -= part[parts].iov_len;
-    }
-    const ssize_t written = ::writev(fd, part, parts);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return ENOSPC;  // a file that takes nothing more is full
-    auto rest = static_cast<std::size_t>(written);
-    for (; left > 0 && rest >= next->iov_len; ++next, --left) rest -= next->iov_len;
-    if (left > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + rest;
-      next->iov_len -= rest;
-    }
-  }
-}
-
-/// True when the process may run on one CPU only: there a writer thread would only take turns
-/// with the conversion, and pay for the switches.
-bool OnOneCpu() {
-  cpu_set_t cpus;
-  return ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) == 1;
-}
 
 /// The size of buffer a file of this many bytes is written through.
 std::size_t BufferSizeFor(const WriterPolicy& policy, std::uint64_t fileSize, bool writesHere) {
@@ -83,25 +35,6 @@ bool WaitAwake(std::chrono::microseconds wait, Done done) {
     }
     if (std::chrono::steady_clock::now() >= until) return false;
   }
-}
-
-/// How long the calling thread has been ready to run without a CPU to run on, as the kernel
-/// counts it ("<time on a CPU> <time waiting for one> <time slices>", in nanoseconds); nothing
-/// where it does not tell.
-std::optional<std::chrono::nanoseconds> RunQueueWait() {
-  const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  char text[96];
-  const ssize_t size = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  if (size <= 0) return std::nullopt;
-  const char* const end = text + size;
-  const char* const blank = std::find(static_cast<const char*>(text), end, ' ');
-  long long waited = 0;
-  if (blank == end || std::from_chars(blank + 1, end, waited).ec != std::errc{}) {
-    return std::nullopt;
-  }
-  return std::chrono::nanoseconds(waited);
 }
 
 /// Uninitialised bytes, or nothing when memory is short.
@@ -149,10 +82,7 @@ void BackgroundWriter::TakeBackTo(std::uint64_t size) {
   }
   used_ = 0;
   WaitForThread();
-  if (failure_ == 0 && (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0 ||
-                        ::lseek(fd_.get(), static_cast<off_t>(size), SEEK_SET) < 0)) {
-    Note(errno);
-  }
+  if (failure_ == 0) Note(TruncateTo(fd_, size));
   written_ = size;
 }
 
@@ -192,7 +122,8 @@ void BackgroundWriter::Send() {
     WriteOut({});
     return;
   }
-  if (!writesHere_ && !thread_.joinable() && (OnOneCpu() || !StartThread())) writesHere_ = true;
+  if (!writesHere_ && !thread_.joinable() && (ProcessRunsOnOneCpu() || !StartThread()))
+    writesHere_ = true;
   if (!writesHere_) {
     WaitForThread();
     if (crowded_) WriteHereFromNowOn();
@@ -230,7 +161,7 @@ void BackgroundWriter::Send() {
 void BackgroundWriter::WriteOut(std::string_view extra) {
   WaitForThread();
   if (failure_ == 0) {
-    Note(WriteEveryByte(fd_.get(), {buffer_.get(), used_}, extra, policy_.largestWrite));
+    Note(WriteEveryByte(fd_, {buffer_.get(), used_}, extra, policy_.largestWrite));
   }
   written_ += used_ + extra.size();
   // Dropped also on failure: what the disk refused is lost to it anyway.
@@ -238,20 +169,14 @@ void BackgroundWriter::WriteOut(std::string_view extra) {
 }
 
 bool BackgroundWriter::StartThread() {
-  // The thread takes the signal mask of the thread that starts it: signals stay the main one's.
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  bool started = true;
   try {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = StartThreadWithoutSignals([this] { Run(); });
   } catch (const std::system_error&) {
-    started = false;
+    return false;
   } catch (const std::bad_alloc&) {
-    started = false;
+    return false;
   }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return started;
+  return true;
 }
 
 void BackgroundWriter::WaitForThread() {
@@ -301,7 +226,7 @@ void BackgroundWriter::Run() {
     if (!busy_) return;
     const std::string_view job = job_;
     lock.unlock();
-    const int error = WriteEveryByte(fd_.get(), job, {}, policy_.largestWrite);
+    const int error = WriteEveryByte(fd_, job, {}, policy_.largestWrite);
     // Whether the thread had to wait for a CPU a good part of its time so far; where the kernel
     // does not tell, it is never known to have a CPU of its own.
     bool crowded = false;

@@ -5,7 +5,6 @@
 #include <locale.h>
 
 #include <algorithm>
-#include <cctype>
 
 namespace korvelt {
 namespace {
@@ -27,14 +26,6 @@ std::string LocaleCharacterSet() {
   if (setlocale(LC_CTYPE, "") != nullptr) characterSet = nl_langinfo(CODESET);
   setlocale(LC_CTYPE, previous.c_str());
   return characterSet;
-}
-
-bool IsUtf8(std::string_view characterSet) {
-  std::string name;
-  for (char c : characterSet) {
-    if (c != '-' && c != '_') name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return name == "utf8";
 }
 
 CharacterSetConverter::CharacterSetConverter(const std::string& characterSet)

@@ -23,20 +23,11 @@
 
 #include "platform/dos_failure.h"
 #include "platform/dos_name.h"
+#include "platform/dos_paths.h"
 #include "platform/signals.h"
 
 namespace korvelt {
 namespace {
-
-constexpr char kPathNotFound[] = "Path not found";
-constexpr char kFileNotFound[] = "File not found";
-constexpr char kBadFileName[] = "Bad file name";
-constexpr char kAccessError[] = "Path/File access error";
-constexpr char kRefusedImportFile[] =
-    "not a regular file of its own (a link, a directory, a device, or the export or standard "
-    "output or error itself); left as it is";
-
-constexpr char kInUse[] = "In use by another run";
 
 }  // namespace
 
@@ -68,22 +59,6 @@ std::string HostChild(const std::string& directory, std::string_view name) {
   std::string path = directory;
   if (!path.ends_with('/')) path += '/';
   return path.append(name);
-}
-
-constexpr char kNoDosName[] = "not a DOS name (at most 8 characters, a period and 3)";
-
-// The components between backslashes; a leading backslash (the drive root) is dropped.
-std::vector<std::string_view> SplitDosPath(std::string_view dosPath) {
-  std::vector<std::string_view> components;
-  if (dosPath.starts_with('\\')) dosPath.remove_prefix(1);
-  if (dosPath.empty()) return components;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = dosPath.find('\\', start);
-    components.push_back(dosPath.substr(start, end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return components;
 }
 
 // Collects the names of a directory's entries; gives 0 or the errno of the failure.
@@ -443,9 +418,7 @@ bool DosDrive::Names(std::string_view dosPath, const FileIdentity& file) const {
 
 std::vector<DosDirEntry> DosDrive::Search(std::string_view dosDirectory,
                                           std::string_view extension) const {
-  std::string pattern = DisplayPath(dosDirectory);
-  if (!pattern.ends_with('\\')) pattern += '\\';
-  pattern += "*." + DosUpper(extension);
+  const std::string pattern = SearchPattern(dosDirectory, extension);
   const auto components = SplitDosPath(dosDirectory);
   DirectoryWalk walk = WalkDirectories(Root(), components);
   const auto fail = [&](const std::string& text, HostCause cause) {
@@ -462,11 +435,7 @@ std::vector<DosDirEntry> DosDrive::Search(std::string_view dosDirectory,
   std::vector<DosDirEntry> entries;
   for (const std::string& name : names) {
     if (name.starts_with('.') || !IsDosHostName(name)) continue;  // hidden, or no DOS name
-    const std::string upper = DosUpper(name);
-    const std::size_t period = upper.find('.');
-    DosDirEntry entry;
-    entry.name = upper.substr(0, period);
-    entry.extension = period == std::string::npos ? std::string() : upper.substr(period + 1);
+    DosDirEntry entry = DosDirEntryOf(name);
     if (entry.extension != wantedExtension) continue;
     struct stat status;
     if (::fstatat(walk.fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -478,17 +447,7 @@ std::vector<DosDirEntry> DosDrive::Search(std::string_view dosDirectory,
     fail(kFileNotFound, HostCause{walk.hostPath, 0, "no file or directory matches *." + wantedExtension});
   }
 
-  const auto key = [](const DosDirEntry& entry) {
-    return entry.extension.empty() ? entry.name : entry.name + "." + entry.extension;
-  };
-  std::sort(entries.begin(), entries.end(),
-            [&](const DosDirEntry& a, const DosDirEntry& b) { return key(a) < key(b); });
-  // Host names that differ only in case are one name to DOS: it is listed once.
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const DosDirEntry& a, const DosDirEntry& b) {
-                              return a.name == b.name;
-                            }),
-                entries.end());
+  SortDosDirEntries(entries);
   return entries;
 }
 
@@ -570,7 +529,8 @@ UpperLock LockUpperOf(int fd) {
 
 }  // namespace
 
-DosDrive::DirectoryLock DosDrive::LockDirectory(std::string_view dosDirectory) const {
+DosDrive::DirectoryLock DosDrive::LockDirectory(std::string_view dosDirectory,
+                                                std::string_view) const {
   DirectoryWalk walk = WalkDirectories(Root(), SplitDosPath(dosDirectory));
   if (!walk.failure.empty()) return {};
   // The lock needs an open of its own: one shared with the root's would outlive this one.
@@ -628,7 +588,5 @@ std::string DosDrive::RootPathNow(const std::string& cwd) const {
                                                        std::free);
   return resolved ? std::string(resolved.get()) : hostRoot_;
 }
-
-std::string DosDrive::DisplayPath(std::string_view dosPath) { return DosUpper(dosPath); }
 
 }  // namespace korvelt

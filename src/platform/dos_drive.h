@@ -1,7 +1,8 @@
-// The current DOS drive on a Linux host. A host directory (KORVELT_DRIVE, default "/") is the
-// drive's root; DOS paths like "\temp\import01.fbb" are resolved below it, each component
-// matched against the existing entries without regard to letter case. New entries are created
-// with upper-case names, the way the DOS file system stores them. Names follow the 8.3 rule.
+// The current DOS drive on the host. A host directory (KORVELT_DRIVE; by default "/", on
+// Windows the root of the working directory's drive) is the drive's root; DOS paths like
+// "\temp\import01.fbb" are resolved below it, each component matched against the existing entries
+// without regard to letter case. New entries are created with upper-case names, the way the DOS
+// file system stores them. Names follow the 8.3 rule.
 #pragma once
 
 #include <cstddef>
@@ -36,11 +37,12 @@ class DosDrive {
   /// leads later. A root that cannot be opened fails every call that looks at the drive, the
   /// way a missing path does.
   explicit DosDrive(std::string hostRoot);
-  /// The drive named by KORVELT_DRIVE, or "/" when it is unset or empty.
+  /// The drive named by KORVELT_DRIVE, or the default root when it is unset or empty.
   static DosDrive FromEnvironment();
 
   const std::string& hostRoot() const { return hostRoot_; }
-  /// True for the drive FromEnvironment gave because KORVELT_DRIVE is unset or empty.
+  /// True for the drive FromEnvironment gave because KORVELT_DRIVE is unset or empty, where
+  /// failure lines should say so ("/" on Linux; not the working directory's drive on Windows).
   bool rootIsDefault() const { return rootIsDefault_; }
 
   /// Opens an existing file for sequential reading; a link to it is followed, and a FIFO waits
@@ -90,8 +92,10 @@ class DosDrive {
   /// another process holds either. No lock when the directory cannot be opened (the opens
   /// that follow tell why) or its file system has no locks. From then on every path through
   /// dosDirectory leads into the directory locked, even when it is renamed or another takes
-  /// its name.
-  DirectoryLock LockDirectory(std::string_view dosDirectory) const;
+  /// its name. dosFile: the DOS path of a file in it that every run reads (the export). Where
+  /// a directory cannot be locked (Windows), the lock is a byte of that file far past its end,
+  /// which holds over SMB too; without the file there is none.
+  DirectoryLock LockDirectory(std::string_view dosDirectory, std::string_view dosFile = {}) const;
 
   /// The path as DOS would show it: upper case, backslashes ("\TEMP\IMPORT01.FBB").
   static std::string DisplayPath(std::string_view dosPath);

@@ -1,7 +1,5 @@
 #include "platform/dos_failure.h"
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace korvelt {
@@ -27,46 +25,14 @@ std::string DosFailure::Describe() const {
 }
 
 std::string DosFailure::Reason() const {
-  if (cause_.errorNumber != 0) return std::strerror(cause_.errorNumber);
+  if (cause_.errorNumber != 0) return SystemErrorText(cause_.errorNumber);
   return cause_.reason.empty() ? text_ : cause_.reason;
 }
 
-std::string DosFailure::LinuxLine(std::string_view shownHostPath) const {
+std::string DosFailure::HostLine(std::string_view shownHostPath) const {
   std::string line = "korvelt: ";
   if (!shownHostPath.empty()) line.append(shownHostPath).append(": ");
   return line.append(Reason()).append(" (").append(Describe()).append(")");
-}
-
-std::string DosErrorText(int errorNumber) {
-  switch (errorNumber) {
-    case ENOENT:
-      return "File not found";
-    case ENOTDIR:
-      return "Path not found";
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-      return "Disk full";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-      return "Permission denied";
-    case EISDIR:
-    case ELOOP:
-      return "Path/File access error";
-    case ENAMETOOLONG:
-      return "Bad file name";
-    case EMFILE:
-    case ENFILE:
-      return "Too many files";
-    case ENOMEM:
-      return "Out of memory";
-    case EBADF:
-      return "Bad file name or number";
-    default:
-      return "Device I/O error";
-  }
 }
 
 }  // namespace korvelt

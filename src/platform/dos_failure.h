@@ -1,7 +1,8 @@
 // A failure of the run, told two ways. The DOS way is what the closing screen shows: the
 // system's text ("Disk full"), what was being done ("writing") and the DOS path concerned
-// ("\TEMP\IMPORT01.FBB"). The Linux way is what standard error gets: the host path and the
-// system's own reason, from the errno of the call that failed. One type for every failure of the
+// ("\TEMP\IMPORT01.FBB"). The host's way is what standard error gets: the host path and the
+// system's own reason, from the error number of the call that failed (errno, or on Windows
+// GetLastError's). One type for every failure of the
 // file layer and the run, so the run's trap catches exactly this.
 #pragma once
 
@@ -15,7 +16,7 @@ namespace korvelt {
 struct HostCause {
   /// The host path concerned ("/srv/dos/temp/import"); may be empty.
   std::string path;
-  /// The errno of the system call that failed; 0 when none did.
+  /// The system's error number of the call that failed; 0 when none did.
   int errorNumber = 0;
   /// Why, in English, when no system call failed ("no entry matches *.FBB").
   std::string reason;
@@ -40,13 +41,14 @@ class DosFailure : public std::runtime_error {
   int errorNumber() const { return cause_.errorNumber; }
   /// The line for the closing screen, e.g. "Disk full writing \TEMP\IMPORT01.FBB".
   std::string Describe() const;
-  /// The system's reason: strerror of the errno, else the reason given, else the DOS text.
+  /// The system's reason: its text for the error number, else the reason given, else the DOS
+  /// text.
   std::string Reason() const;
   /// The line for standard error, without its line end: "korvelt: /srv/dos/temp/import: No such
   /// file or directory (File not found opening \TEMP\IMPORT)".
-  std::string LinuxLine() const { return LinuxLine(cause_.path); }
+  std::string HostLine() const { return HostLine(cause_.path); }
   /// The same with the host path shown as given.
-  std::string LinuxLine(std::string_view shownHostPath) const;
+  std::string HostLine(std::string_view shownHostPath) const;
 
  private:
   std::string text_;
@@ -55,8 +57,16 @@ class DosFailure : public std::runtime_error {
   HostCause cause_;
 };
 
+inline constexpr char kDeviceIoError[] = "Device I/O error";
+
 /// The DOS text for a system error number: ENOSPC gives "Disk full", EACCES "Permission
-/// denied", EIO "Device I/O error", and so on. Every errno is mapped here and nowhere else.
+/// denied", EIO "Device I/O error", and so on. Every error number is mapped here and nowhere
+/// else.
 std::string DosErrorText(int errorNumber);
+/// The system's own text for its error number ("No such file or directory").
+std::string SystemErrorText(int errorNumber);
+/// The system's error numbers for failures that the program finds itself.
+extern const int kOutOfMemoryError;
+extern const int kBadHandleError;
 
 }  // namespace korvelt

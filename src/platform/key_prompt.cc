@@ -1,8 +1,5 @@
 #include "platform/key_prompt.h"
 
-#include <errno.h>
-#include <unistd.h>
-
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -29,11 +26,7 @@ int WaitForKey(int fd) {
     ThrowIfInterrupted();
     if (ready < 0) return -1;
     if (ready == 0) continue;
-    unsigned char key = 0;
-    const ssize_t got = read(fd, &key, 1);
-    if (got == 1) return key;
-    if (got == 0) return -1;
-    if (errno != EINTR && errno != EAGAIN) return -1;
+    if (const int key = ReadKey(fd); key != kNoKey) return key;
   }
 }
 

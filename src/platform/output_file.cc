@@ -1,6 +1,5 @@
 #include "platform/output_file.h"
 
-#include <cerrno>
 #include <utility>
 
 #include "platform/dos_failure.h"
@@ -13,7 +12,7 @@ OutputFile::OutputFile(FileDescriptor fd, std::string dosPath, std::string hostP
       hostPath_(std::move(hostPath)) {}
 
 void OutputFile::Write(std::string_view bytes) {
-  if (!isOpen()) Fail(EBADF);
+  if (!isOpen()) Fail(kBadHandleError);
   if (const int error = writer_->Append(bytes)) Fail(error);
 }
 

@@ -98,6 +98,14 @@ int WriteFullyBlocking(int fd, std::string_view bytes) {
   return 0;
 }
 
+int ReadKey(int fd) {
+  unsigned char key = 0;
+  const ssize_t got = read(fd, &key, 1);
+  if (got == 1) return key;
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return kNoKey;
+  return -1;
+}
+
 struct TerminalModes::Saved {
   termios modes;
 };

@@ -30,6 +30,14 @@ bool TerminalTypeKnown(std::string_view type);
 /// descriptor failed (EPIPE, a hung-up terminal's EIO), the rest unwritten.
 int WriteFullyBlocking(int fd, std::string_view bytes);
 
+/// ReadKey's result when what was ready to read gave no key (an interrupted read; on a console,
+/// a key released, the mouse, the focus).
+inline constexpr int kNoKey = -2;
+
+/// Reads one key from fd, which a wait found ready: its byte, -1 at the end of input or on an
+/// error, or kNoKey.
+int ReadKey(int fd);
+
 /// The modes of a terminal, saved when made and put back when destroyed.
 class TerminalModes {
  public:

@@ -357,9 +357,9 @@ TEST_F(ExportFileTest, AnExportThatShrinksWhileReadFails) {
       ADD_FAILURE() << "the whole export was read";
     } catch (const DosFailure& failure) {
       EXPECT_EQ(failure.Describe(), "Device I/O error reading \\TEMP\\IMPORT");
-      EXPECT_EQ(failure.LinuxLine(), "korvelt: " + path_ +
-                                         ": the export shrank while it was read (Device I/O error "
-                                         "reading \\TEMP\\IMPORT)");
+      EXPECT_EQ(failure.HostLine(), "korvelt: " + path_ +
+                                        ": the export shrank while it was read (Device I/O error "
+                                        "reading \\TEMP\\IMPORT)");
     }
     // Told within the window that met the new end, before the zeros that stand for the lost
     // bytes were taken for the NULs of a line.

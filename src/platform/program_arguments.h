@@ -1,0 +1,14 @@
+// The program's arguments as the command line gave them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvelt {
+
+/// The arguments after the program's name. Where the system keeps the command line as one text
+/// (Windows), its words after the name, split at blanks as a DOS command tail has them (no
+/// quoting), in code page 437; elsewhere argv as it stands.
+std::vector<std::string> ProgramArguments(int argc, const char* const* argv);
+
+}  // namespace korvelt
