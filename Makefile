@@ -85,6 +85,25 @@ windows:
 windows-zip: windows
 	cp $(WINDOWS_BUILD)/korvelt-*-win64.zip .
 
+# The Windows build's own tests under wine (packages g++-mingw-w64-x86-64-posix wine wine64
+# googletest tmux): its unit tests and console screen test, in a wine prefix of the build's
+# own; the end-to-end tests of a host build that start korvelt.exe through wine, those that a
+# Windows program can pass (WINDOWS_E2E_TESTS); and the import files of the sample export and of
+# a generated 50 MB export, the same bytes as this machine's build makes.
+WINDOWS_E2E_BUILD ?= build-windows-e2e
+WINDOWS_E2E_TESTS ?= ^(BidTest|CommandLineEndToEndTest|ConversionTest\.(ThreeBulletinsInOneFile|BatchesOfTwo|OneBulletinPerFileStopsAfterFile99|EndsOfTheExport)|SampleExportTest|CronExampleTest\.TheReadmeShowsTheScriptAsItIs|FaultsTest\.(LineTooLongInABody|FreeSpaceIsWhereTheImportFilesAre))\.
+windows-test: build
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cross/windows.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DKORVELT_TESTS=ON -DKORVELT_GTEST_SOURCE=/usr/src/googletest
+	cmake --build $(WINDOWS_BUILD) -j$(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j$(JOBS)
+	cmake -S . -B $(WINDOWS_E2E_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVELT_TESTS=ON \
+	  -DKORVELT_E2E_PROGRAM=$(abspath $(WINDOWS_BUILD))/emulated/korvelt
+	cmake --build $(WINDOWS_E2E_BUILD) -j$(JOBS) --target e2e_tests
+	ctest --test-dir $(WINDOWS_E2E_BUILD) -R '$(WINDOWS_E2E_TESTS)' --output-on-failure -j$(JOBS)
+	cmake --build $(BUILD) -j$(JOBS) --target korvelt_generate_export
+	cross/same_imports.sh $(BUILD) 50000000 $(WINDOWS_BUILD)
+
 bench: build
 	cmake --build $(BUILD) -j$(JOBS)
 	bench/run
@@ -94,5 +113,6 @@ fuzz:
 	cmake --build build-fuzz -j$(JOBS) --target fuzz_targets
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(PORTABLE_BUILD) $(WINDOWS_BUILD) build-fuzz build-cross-* scratch \
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PORTABLE_BUILD) $(WINDOWS_BUILD) $(WINDOWS_E2E_BUILD) build-fuzz \
+	  build-cross-* scratch \
 	  korvelt_*.deb korvelt-*-win64.zip

@@ -7,8 +7,8 @@
 namespace korvelt {
 
 /// The arguments after the program's name. Where the system keeps the command line as one text
-/// (Windows), its words after the name, split at blanks as a DOS command tail has them (no
-/// quoting), in code page 437; elsewhere argv as it stands.
+/// (Windows), it is split as the C runtime splits it, in code page 437; elsewhere argv as it
+/// stands.
 std::vector<std::string> ProgramArguments(int argc, const char* const* argv);
 
 }  // namespace korvelt
