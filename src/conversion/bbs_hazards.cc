@@ -44,21 +44,32 @@ std::size_t FbbTitleLength(std::string_view titlePiece) {
 
 namespace {
 
+bool IsControlByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
 std::string_view WithoutBlanksAround(std::string_view call) {
   const std::size_t first = call.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   return call.substr(first, call.find_last_not_of(' ') - first + 1);
 }
 
+// FBB passes over control bytes at either end of a call as it does blanks.
+std::string_view WithoutBlanksOrControlsAround(std::string_view call) {
+  while (!call.empty() && (call.front() == ' ' || IsControlByte(call.front()))) call.remove_prefix(1);
+  while (!call.empty() && (call.back() == ' ' || IsControlByte(call.back()))) call.remove_suffix(1);
+  return call;
+}
+
 }  // namespace
 
 SenderReading FbbSender(std::string_view call) {
-  const std::string_view sender = WithoutBlanksAround(call);
+  const std::string_view sender = WithoutBlanksOrControlsAround(call);
   if (sender.empty()) return {SenderFate::kChanged, "the BBS's own call"};
   if (sender.size() > 6) return {SenderFate::kRefused, {}};
   for (const char c : sender) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == ' ' || c == '.' || byte < 0x20 || byte == 0x7F) return {SenderFate::kRefused, {}};
+    if (c == ' ' || c == '.' || IsControlByte(c)) return {SenderFate::kRefused, {}};
   }
   return {SenderFate::kStored, std::string(sender)};
 }
@@ -77,7 +88,7 @@ SenderReading ReadSender(Bbs bbs, std::string_view call) {
   return bbs == Bbs::kFbb ? FbbSender(call) : BpqSender(call);
 }
 
-bool BpqHoldsForDate(std::string_view forwardHeader, std::int64_t now) {
+std::optional<std::int64_t> ForwardHeaderDate(std::string_view forwardHeader) {
   // "R:YYMMDD/HHMM"
   const std::string_view date = forwardHeader.substr(2);
   auto digits = [&date](std::size_t from, std::size_t count) {
@@ -95,7 +106,7 @@ bool BpqHoldsForDate(std::string_view forwardHeader, std::int64_t now) {
   const int minute = digits(9, 2);
   if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || date.size() < 11 ||
       date[6] != '/' || hour < 0 || hour > 23 || minute < 0 || minute > 59) {
-    return true;
+    return std::nullopt;
   }
   // Days since 1970 of the civil date (the proleptic Gregorian calendar).
   const int y = 2000 + year - (month <= 2 ? 1 : 0);
@@ -104,9 +115,13 @@ bool BpqHoldsForDate(std::string_view forwardHeader, std::int64_t now) {
   const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   const std::int64_t days = std::int64_t{era} * 146097 + dayOfEra - 719468;
-  const std::int64_t when = days * 86400 + hour * 3600 + minute * 60;
+  return days * 86400 + hour * 3600 + minute * 60;
+}
+
+bool BpqHoldsForDate(std::string_view forwardHeader, std::int64_t now) {
+  const std::optional<std::int64_t> when = ForwardHeaderDate(forwardHeader);
   constexpr std::int64_t kDay = 86400;
-  return when < now - 30 * kDay || when > now + 7 * kDay;
+  return !when || *when < now - 30 * kDay || *when > now + 7 * kDay;
 }
 
 std::string_view ForwardHeaderBid(std::string_view forwardHeader) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,9 @@ bool IsExactEnd(std::string_view line);
 bool FbbStartsLikeSend(std::string_view piece);
 /// The words of a line as BPQ splits it, counted up to three.
 int BpqWords(std::string_view line);
+/// The date of an "R:" line ("R:YYMMDD/HHMM..."), in seconds since 1970; nothing when it
+/// cannot be read. FBB takes a date only where it can read one.
+std::optional<std::int64_t> ForwardHeaderDate(std::string_view forwardHeader);
 /// BPQ dates a message by a top "R:" line and holds it ("Message too old") when the date is
 /// more than 30 days before now, more than 7 days after it, or cannot be read; now in seconds
 /// since 1970.
@@ -53,8 +57,9 @@ struct SenderReading {
   SenderFate fate = SenderFate::kStored;
   std::string stored;  // the sender it stores, where it stores one
 };
-/// FBB passes over blanks around the call, stores an empty one as the BBS's own call, and
-/// refuses one that holds a blank, ".", a control byte, or more than six characters.
+/// FBB passes over blanks and control bytes around the call, stores an empty one as the BBS's
+/// own call, and refuses one that holds a blank, ".", a control byte, or more than six
+/// characters.
 SenderReading FbbSender(std::string_view call);
 /// BPQ passes over blanks around the call, stores an empty one as IMPORT, refuses one that
 /// holds a blank ("Invalid Format"), strips an SSID, cuts to six, and holds NOCALL and a call

@@ -475,32 +475,35 @@ std::string Warnings::Text(const HazardMet& met, std::string_view who, bool both
   }
 }
 
-std::string Warnings::ForwardHeaderText(const HazardMet& met, bool both) {
+void Warnings::TellForwardHeader(const HazardMet& met, bool both) {
   // Both BBSes are told in one warning, each with what it does.
-  std::string what = "the body starts with an \"R:\" line";
+  std::string what;
   if (met.bbs == Bbs::kFbb) {
-    what += "; FBB takes it for a forwarding header and takes the bulletin's date";
+    const bool dated = ForwardHeaderDate(met.text).has_value();
     const std::string_view bid = withBid_ ? std::string_view() : ForwardHeaderBid(met.text);
+    if (dated || !bid.empty()) {
+      what += "; FBB takes it for a forwarding header and takes the bulletin's ";
+      what += dated ? (bid.empty() ? "date" : "date and its BID ") : "BID ";
+      if (!bid.empty()) what += Quoted(ExportText(bid));
+      what += " from it";
+      Note(Bbs::kFbb, Harm::kChanged, met.hazard);
+    }
     if (!bid.empty()) {
-      what += " and its BID " + Quoted(ExportText(bid)) + " from it";
       const auto [seen, first] = forwardBids_.try_emplace(std::string(bid), bulletin_);
       if (!first) {
         what += ", and drops it as a duplicate of bulletin " + std::to_string(seen->second);
         Note(Bbs::kFbb, Harm::kLost, met.hazard);
       }
-    } else {
-      what += " from it";
     }
   }
   if (met.bbs == Bbs::kBpq || both) {
-    if (BpqHoldsForDate(met.text, now_)) {
-      what += "; BPQ holds the bulletin for its date (\"Message too old\")";
-      Note(Bbs::kBpq, Harm::kLost, met.hazard);
-    } else {
-      what += "; BPQ dates the bulletin by it";
-    }
+    const bool held = BpqHoldsForDate(met.text, now_);
+    what += held ? "; BPQ holds the bulletin for its date (\"Message too old\")"
+                 : "; BPQ dates the bulletin by it";
+    Note(Bbs::kBpq, held ? Harm::kLost : Harm::kChanged, met.hazard);
   }
-  return what;
+  if (what.empty()) return;
+  Warn(static_cast<int>(met.hazard), met.line, "the body starts with an \"R:\" line" + what);
 }
 
 void Warnings::TellMet() {
@@ -515,16 +518,16 @@ void Warnings::TellMet() {
       if (!other.used && other.met.hazard == met.hazard && other.met.line == met.line &&
           other.met.at == met.at && other.met.bbs != met.bbs) {
         other.used = true;
-        Note(other.met.bbs, other.met.harm, other.met.hazard);
         both = true;
+        if (met.hazard != Hazard::kForwardHeader) Note(other.met.bbs, other.met.harm, other.met.hazard);
         break;
       }
     }
-    Note(met.bbs, met.harm, met.hazard);
     if (met.hazard == Hazard::kForwardHeader) {
-      Warn(static_cast<int>(met.hazard), met.line, ForwardHeaderText(met, both));
+      TellForwardHeader(met, both);
       continue;
     }
+    Note(met.bbs, met.harm, met.hazard);
     std::string what = Text(met, both ? "FBB and BPQ" : BbsName(met.bbs), both);
     if (!both && bbses_.both() && met.bbs == Bbs::kFbb &&
         (met.hazard == Hazard::kEnds || met.hazard == Hazard::kDrops)) {

@@ -131,7 +131,7 @@ class Warnings : public BulletinWatcher, private HazardSink {
   void TellTitle();
   void TellEnd();
   std::string Text(const HazardMet& met, std::string_view who, bool both) const;
-  std::string ForwardHeaderText(const HazardMet& met, bool both);
+  void TellForwardHeader(const HazardMet& met, bool both);
   /// "FBB", "BPQ" or "FBB and BPQ", as the BBSes named.
   std::string Who(bool fbb, bool bpq) const;
   void Note(Bbs bbs, Harm harm, Hazard hazard);

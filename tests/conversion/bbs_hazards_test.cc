@@ -50,6 +50,9 @@ TEST(BbsHazardsTest, Senders) {
       {"W1AW /", SenderFate::kRefused, SenderFate::kRefused, ""},
       {"PA3.AB", SenderFate::kRefused, SenderFate::kStored, "PA3.AB"},
       {"AB\x7F" "CD", SenderFate::kRefused, SenderFate::kStored, "AB\x7F" "CD"},
+      // FBB passes over control bytes at the ends as it does blanks.
+      {"\x01PA3", SenderFate::kStored, SenderFate::kStored, "\x01PA3"},
+      {"PA3\x7F", SenderFate::kStored, SenderFate::kStored, "PA3\x7F"},
       {"PA3G-5", SenderFate::kStored, SenderFate::kChanged, "PA3G"},
       {"NOCALL", SenderFate::kStored, SenderFate::kHeld, "NOCALL"},
       {"123456", SenderFate::kStored, SenderFate::kHeld, "123456"},
@@ -64,6 +67,7 @@ TEST(BbsHazardsTest, Senders) {
     }
   }
   EXPECT_EQ(FbbSender("").stored, "the BBS's own call");
+  EXPECT_EQ(FbbSender("\x01PA3 ").stored, "PA3");
 }
 
 TEST(BbsHazardsTest, ForwardHeaders) {
@@ -77,6 +81,8 @@ TEST(BbsHazardsTest, ForwardHeaders) {
   EXPECT_TRUE(BpqHoldsForDate("R:hello world", kNow));
   EXPECT_TRUE(BpqHoldsForDate("R:271302/1200Z", kNow));
   EXPECT_TRUE(BpqHoldsForDate("R:270102", kNow));
+  EXPECT_EQ(ForwardHeaderDate("R:000102/0000Z"), std::int64_t{946771200});  // 2000-01-02
+  EXPECT_EQ(ForwardHeaderDate("R:hello world"), std::nullopt);
 
   EXPECT_EQ(ForwardHeaderBid("R:270101/1200Z @:PI8ABC.NLD.EU $:MYBID01 more"), "MYBID01");
   EXPECT_EQ(ForwardHeaderBid("R:270101/1200Z $:END"), "END");

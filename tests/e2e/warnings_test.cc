@@ -400,6 +400,14 @@ TEST(WarningsTest, EachBbsIsToldWhatItDoes) {
        "too old\")\n15: 2: the body starts with an \"R:\" line; BPQ holds the bulletin for its "
        "date (\"Message too old\")\n"},
   };
+  const Case undated = {
+      "an R: line FBB cannot date",
+      Bulletin("One", {"R:hello world", "a"}) + kClean,
+      "7: 1: the body starts with an \"R:\" line; BPQ holds the bulletin for its date (\"Message "
+      "too old\")\n",
+      "",
+      "7: 1: the body starts with an \"R:\" line; BPQ holds the bulletin for its date (\"Message "
+      "too old\")\n"};
   // Without a line number the warning concerns the export as a whole.
   auto expand = [](const std::string& path, const std::string& short_) {
     std::string full;
@@ -414,7 +422,9 @@ TEST(WarningsTest, EachBbsIsToldWhatItDoes) {
     }
     return full;
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back(undated);
+  for (const Case& c : all) {
     std::string files;
     for (const auto& [bbs, expected] : {std::pair<std::string, std::string>{"", c.both},
                                         {"--bbs=fbb", c.fbb},
