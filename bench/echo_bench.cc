@@ -1,7 +1,8 @@
-// Times the echo of export lines into the console model, the per-line cost of a run on a
-// terminal: a console set up as a run leaves it (frame, file name, bulletin number) takes N
-// lines through EchoLine; a second figure adds a status update every bulletin of 40 lines, as
-// the run makes them; a third times the bulletin numbers alone, as a run to a file makes them.
+// Times the echo of export lines through the run's display into the console model, the
+// per-line cost of a run on a terminal: a console set up as a run leaves it (frame, file name,
+// bulletin number) takes N lines through EchoLine; a second figure adds a status update every
+// bulletin of 40 lines, as the run makes them; a third times the status updates alone, as a run
+// to a file makes them. What the display keeps back is applied at the end, as a look would.
 // The lines are a seeded mix like an export's bodies, so the work is the same from run to run,
 // and the screen's checksum shows that the cells came out the same.
 //
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/deferred_display.h"
 #include "display/display_operations.h"
 #include "display/text_console.h"
 #include "prng.h"
@@ -99,18 +101,20 @@ int Main(int argc, char** argv) {
   // linesPerBulletin lines (none for 0). Gives ns per line and the screen's checksum.
   const auto timeEcho = [&](int linesPerBulletin, std::uint64_t& sum) {
     TextConsole console;
+    DeferredDisplay display(console);
     DrawFrame(console, "NOCALL", " @ NLD");
     StatusUpdate(console, 1);
     std::uint64_t bulletin = 1;
     int inBulletin = 0;
     const auto start = std::chrono::steady_clock::now();
     for (std::uint64_t i = 0; i < lines; ++i) {
-      EchoLine(console, pool[i & (kPoolLines - 1)]);
+      display.EchoLine(pool[i & (kPoolLines - 1)]);
       if (++inBulletin == linesPerBulletin) {
         inBulletin = 0;
-        StatusUpdate(console, ++bulletin);
+        (void)display.UpdateStatus(++bulletin);
       }
     }
+    display.Settle();
     const auto stop = std::chrono::steady_clock::now();
     sum = ScreenSum(console);  // the same every round
     return std::chrono::duration<double, std::nano>(stop - start).count() /
@@ -136,14 +140,14 @@ int Main(int argc, char** argv) {
   std::uint64_t sum = 0;
   for (int round = 0; round < rounds; ++round) {
     TextConsole console;
+    DeferredDisplay display(console);
     DrawFrame(console, "NOCALL", " @ NLD");
     const auto start = std::chrono::steady_clock::now();
     StatusUpdate(console, 1);
     for (std::uint64_t bulletin = 2; bulletin <= lines; ++bulletin) {
-      const int row = SaveEchoRow(console);
-      ShowBulletinNumber(console, bulletin);
-      (void)RestoreEchoRow(console, row);
+      (void)display.UpdateStatus(bulletin);
     }
+    display.Settle();
     const auto stop = std::chrono::steady_clock::now();
     sum = ScreenSum(console);
     perUpdate.push_back(std::chrono::duration<double, std::nano>(stop - start).count() /

@@ -1,20 +1,21 @@
 // The bytes drive a sequence of console operations: windows, cursor moves (valid or not),
-// colours, clears, texts of any bytes, with and without a line end, echoed lines, alone or in
-// runs, and writes held back as a number, all of which the console may keep back. Whenever the
-// fuzzer looks (after about half the operations, so that what is kept back can wait across
-// others) the console must equal a reference that applies the writing rules one byte at a
-// time, with no runs, pieces, rotated rows, backlog or held write; a WriteText must keep the
-// cursor in its window and every row outside it as it was.
+// colours, clears, texts of any bytes, with and without a line end, and, through the run's
+// display, which may keep them back, echoed lines, alone or in runs, and status updates.
+// Whenever the fuzzer looks (after about half the operations, so that what is kept back can
+// wait across others) the display is settled and the console must equal a reference that
+// applies the writing rules one byte at a time, with no runs, pieces, rotated rows or
+// backlog; a WriteText must keep the cursor in its window and every row outside it as it was.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "display/cell_buffer.h"
+#include "display/deferred_display.h"
+#include "display/display_operations.h"
 #include "display/text_console.h"
 #include "fuzz_support.h"
 #include "support/reference_console.h"
@@ -80,10 +81,19 @@ void CheckOutsideUnchanged(const TextConsole& console, const Screen& before, con
   }
 }
 
-// The number's digits from column 1: a larger number has as many digits at least.
-void PutDigits(CellBuffer& cells, int row, Colour colour, std::uint64_t number) {
-  const std::string digits = std::to_string(number);
-  cells.Put(row, 1, digits.data(), digits.size(), colour);
+// The status update by the steps it stands for.
+bool UpdateStatusByItsSteps(ReferenceConsole& reference, std::uint64_t number) {
+  const int row = reference.NextByteRow();
+  reference.SetTextWindow(kFullTop, kFullBottom);
+  reference.SetColour(kHighlightForeground);
+  reference.MoveCursor(kStatusRow, 1);
+  reference.WriteText("Bulletinnr:", kNoLineEnd);
+  std::string text(1, ' ');
+  text.append(std::to_string(number)).push_back(' ');
+  reference.WriteText(text, kLineEnd);
+  reference.SetColour(kNormalForeground);
+  reference.SetTextWindow(kEchoTop, kEchoBottom);
+  return reference.MoveCursor(row, 1);
 }
 
 class ByteSource {
@@ -112,14 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace korvelt::fuzz;
   ByteSource bytes(data, size);
   TextConsole console;
+  DeferredDisplay display(console);
   ReferenceConsole reference;
   RecordingListener recorder;
   // Without a listener the console takes other paths: nothing is queued for streaming.
   RecordingListener* listener = (bytes.Next() & 1) != 0 ? &recorder : nullptr;
   console.SetListener(listener);
 
-  // The runs of echoed lines are made here and must outlive the console's views of them.
-  std::deque<std::string> runs;
   Screen before = Snapshot(console);
   int cursorRowBefore = console.cursorRow();
   int cursorColumnBefore = console.cursorColumn();
@@ -136,48 +145,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::size_t length = static_cast<std::size_t>(control >> 1);
       if (operation == 4) length *= 4;
       const std::string_view text = bytes.Take(length);
-      console.WriteText(text, endLine);
+      display.console().WriteText(text, endLine);
       reference.WriteText(text, endLine);
     } else if (operation == 5) {
       const int first = bytes.Next() % kRows + 1;
       const int second = bytes.Next() % kRows + 1;
-      console.SetTextWindow(std::min(first, second), std::max(first, second));
+      display.console().SetTextWindow(std::min(first, second), std::max(first, second));
       reference.SetTextWindow(std::min(first, second), std::max(first, second));
     } else if (operation == 6) {
       // Rows 0 and 26 and columns 0, 81 and 82 are refused, as is any row outside the window.
       const int row = bytes.Next() % (kRows + 2);
       const int column = bytes.Next() % (kColumns + 3);
-      const bool moved = console.MoveCursor(row, column);
+      const bool moved = display.console().MoveCursor(row, column);
       Check(moved == reference.MoveCursor(row, column),
             "MoveCursor's answer differs from the rules");
     } else if (operation == 7) {
       const int colour = bytes.Next();
       if ((colour & 0x80) != 0) {
-        console.SetColour(colour & 0x0F);
+        display.console().SetColour(colour & 0x0F);
         reference.SetColour(colour & 0x0F);
       } else {
-        console.SetColour(colour & 0x0F, (colour >> 4) & 0x07);
+        display.console().SetColour(colour & 0x0F, (colour >> 4) & 0x07);
         reference.SetColour(colour & 0x0F, (colour >> 4) & 0x07);
       }
     } else if (operation == 8) {
-      console.ClearTextWindow();
+      display.console().ClearTextWindow();
       reference.ClearTextWindow();
     } else if (operation == 9) {
       if ((bytes.Next() & 1) != 0) {
-        console.SpanWholeScreen();
+        display.console().SpanWholeScreen();
         reference.SpanWholeScreen();
       } else {
-        console.ResumeStreaming();
+        display.console().ResumeStreaming();
         reference.ResumeStreaming();
       }
     } else if (operation == 10) {
       const std::string_view line = bytes.Take(static_cast<std::size_t>(bytes.Next() % 100));
-      console.EchoLater(line);
+      display.EchoLine(line);
       reference.WriteText(line, kLineEnd);
     } else if (operation == 11) {
       // A run as the export gives it: lines of up to 100 bytes without CR, LF, NUL, the bell or
       // a byte that moves the cursor up.
-      std::string& run = runs.emplace_back();
+      std::string run;
       for (int count = bytes.Next() % 40; count > 0; --count) {
         std::string line(bytes.Take(static_cast<std::size_t>(bytes.Next() % 100)));
         for (char& byte : line) {
@@ -189,21 +198,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reference.WriteText(line, kLineEnd);
         run += line + "\r\n";
       }
-      console.EchoLinesLater(run, static_cast<std::size_t>(std::ranges::count(run, '\n')));
+      display.EchoLines(run, static_cast<std::size_t>(std::ranges::count(run, '\n')));
     } else if (operation == 12) {
-      Check(console.NextByteRow() == reference.NextByteRow(), "NextByteRow differs from the rules");
+      Check(display.console().NextByteRow() == reference.NextByteRow(),
+            "NextByteRow differs from the rules");
     } else {
-      // A write held back as a number, as the status row is, on any row.
-      const int row = bytes.Next() % kRows + 1;
+      // A status update of any number: one smaller than the number kept back cannot wait.
       const auto number = static_cast<std::uint64_t>(bytes.Next()) << (bytes.Next() % 40);
-      const bool held = console.HoldWrite(row, &PutDigits, number);
-      Check(held == !reference.streaming(), "a write was held while streaming, or refused");
-      if (held) reference.Put(row, 1, std::to_string(number));
+      Check(display.UpdateStatus(number) == UpdateStatusByItsSteps(reference, number),
+            "UpdateStatus's answer differs from its steps");
     }
     if (!look) {
       lookedLast = false;
       continue;
     }
+    display.Settle();
     const Screen after = Snapshot(console);
     CheckSame(console, after, reference, listener);
     CheckCursorInWindow(console);

@@ -60,16 +60,16 @@ constexpr std::size_t kSmallStretchBlocks = 3;
 constexpr std::size_t kOffsetBias = 32768;
 
 /// A screen whose only part in the transfer is whether it shows the echo, and, when given the
-/// console, looking at it after every line, so that it keeps no line back.
+/// display, settling it after every line, so that it keeps no line back.
 class SilentScreen : public ScreenOutput {
  public:
-  explicit SilentScreen(bool showsEcho, const TextConsole* looksAt = nullptr)
+  explicit SilentScreen(bool showsEcho, DeferredDisplay* looksAt = nullptr)
       : showsEcho_(showsEcho), looksAt_(looksAt) {}
   void StreamText(std::string_view) override {}
   void StreamLineEnd() override {}
   void Bell() override {}
   void Tick() override {
-    if (looksAt_ != nullptr) (void)looksAt_->cells();
+    if (looksAt_ != nullptr) looksAt_->Settle();
   }
   void Flush() override {}
   void ShowFinalScreen() override {}
@@ -78,7 +78,7 @@ class SilentScreen : public ScreenOutput {
 
  private:
   bool showsEcho_;
-  const TextConsole* looksAt_;
+  DeferredDisplay* looksAt_;
 };
 
 
@@ -348,9 +348,10 @@ TransferResult Transfer(const Input& input, const ExpectedRun& expected, bool lo
   {
     ExportReader reader(testing::MemoryInput(input.exportBytes));
     TextConsole console;
+    DeferredDisplay display(console);
     if (input.screen == 1) console.ClearTextWindow();
-    SilentScreen screen(input.screen == 1, lookEveryLine ? &console : nullptr);
-    BulletinTransfer transfer(reader, console, input.screen == 0 ? nullptr : &screen);
+    SilentScreen screen(input.screen == 1, lookEveryLine ? &display : nullptr);
+    BulletinTransfer transfer(reader, display, input.screen == 0 ? nullptr : &screen);
     OutputFile importFile(FileDescriptor(dup(importFd)), "\\TEMP\\IMPORT01.FBB");
     transfer.SetImportFile(&importFile);
     transfer.SetSbLine(input.sbLine);
@@ -372,7 +373,7 @@ TransferResult Transfer(const Input& input, const ExpectedRun& expected, bool lo
       }
     }
     importFile.Close();
-    result.console = testing::ConsoleState(console);
+    result.console = testing::ConsoleState(display.console());
   }
   result.written = ReadBack(importFd);
   close(importFd);

@@ -8,10 +8,10 @@
 
 namespace korvelt {
 
-BulletinTransfer::BulletinTransfer(ExportReader& exportReader, TextConsole& console,
+BulletinTransfer::BulletinTransfer(ExportReader& exportReader, DeferredDisplay& display,
                                    ScreenOutput* screen, Mode mode)
     : exportReader_(exportReader),
-      console_(console),
+      display_(display),
       screen_(screen),
       echo_(mode == Mode::kConvert && (screen == nullptr || screen->ShowsEchoedLines())),
       writes_(mode == Mode::kConvert) {}
@@ -122,7 +122,7 @@ std::string_view BulletinTransfer::TransferPlainLines() {
     return room.empty() ? lines : std::string_view(room.data(), lines.size());
   });
   CheckCopied(before);
-  if (echo_ && !plain.empty()) EchoLines(console_, plain, exportReader_.lineNumber() - linesBefore);
+  if (echo_ && !plain.empty()) display_.EchoLines(plain, exportReader_.lineNumber() - linesBefore);
   return plain;
 }
 
@@ -148,9 +148,9 @@ void BulletinTransfer::WriteExportLine(std::string_view line) {
 
 void BulletinTransfer::EchoNow(std::string_view line, bool quiet) {
   if (quiet) {
-    console_.EchoQuietLater(line);
+    display_.EchoQuietLine(line);
   } else {
-    EchoLine(console_, line);
+    display_.EchoLine(line);
   }
 }
 

@@ -13,7 +13,7 @@
 #include "conversion/bulletin_watcher.h"
 #include "conversion/export_reader.h"
 #include "display/screen_output.h"
-#include "display/text_console.h"
+#include "display/deferred_display.h"
 #include "platform/output_file.h"
 
 namespace korvelt {
@@ -35,7 +35,7 @@ class BulletinTransfer {
 
   /// screen may be null (no display to keep up to date). Lines are echoed unless the screen
   /// never shows them, or nothing is written.
-  BulletinTransfer(ExportReader& exportReader, TextConsole& console, ScreenOutput* screen,
+  BulletinTransfer(ExportReader& exportReader, DeferredDisplay& display, ScreenOutput* screen,
                    Mode mode = Mode::kConvert);
   BulletinTransfer(const BulletinTransfer&) = delete;
   BulletinTransfer& operator=(const BulletinTransfer&) = delete;
@@ -124,7 +124,7 @@ class BulletinTransfer {
   }
 
   ExportReader& exportReader_;
-  TextConsole& console_;
+  DeferredDisplay& display_;
   ScreenOutput* screen_;
   bool echo_;
   bool writes_;

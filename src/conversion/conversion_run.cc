@@ -40,11 +40,11 @@ std::string FileNumberText(int fileNumber) {
 }
 
 ConversionRun::ConversionRun(const RunSettings& settings, const DosDrive& drive,
-                             TextConsole& console, ScreenOutput& screen, Diagnostics& diagnostics,
+                             DeferredDisplay& display, ScreenOutput& screen, Diagnostics& diagnostics,
                              std::function<void()> waitForKey)
     : settings_(settings),
       drive_(drive),
-      console_(console),
+      display_(display),
       screen_(screen),
       diagnostics_(diagnostics),
       waitForKey_(std::move(waitForKey)),
@@ -98,7 +98,7 @@ int ConversionRun::Run() {
 int ConversionRun::Check() {
   try {
     OpenExport();
-    transfer_.emplace(*export_, console_, nullptr, BulletinTransfer::Mode::kCheckOnly);
+    transfer_.emplace(*export_, display_, nullptr, BulletinTransfer::Mode::kCheckOnly);
     transfer_->SetWatcher(&warnings_);
     transfer_->SetWithBid(settings_.withBid);
     // Each import file is imported on its own, as the conversion would cut them.
@@ -178,18 +178,18 @@ void ConversionRun::Start() {
     if (stream) kept_.push_back(*stream);
   }
   export_->SetBeforeWaiting([this] { screen_.Flush(); });
-  transfer_.emplace(*export_, console_, &screen_);
+  transfer_.emplace(*export_, display_, &screen_);
   transfer_->SetWatcher(&warnings_);
   transfer_->SetWithBid(settings_.withBid);
   transfer_->SetSbLine(SbLine(settings_.bulletinsPerFile > 0 ? kBatchSbPrefix : kSingleFileSbPrefix,
                               settings_.routeSuffix, settings_.callSign));
   if (settings_.bulletinsPerFile == 0) OpenImportFile(ImportFilePath(FileNumberText(1)));
-  DrawFrame(console_, settings_.callSign, settings_.routeSuffix);
+  DrawFrame(display_.console(), settings_.callSign, settings_.routeSuffix);
 }
 
 bool ConversionRun::BatchPass() {
   const std::string fileNumberText = FileNumberText(fileNumber_);
-  ShowFileName(console_, fileNumberText);
+  ShowFileName(display_.console(), fileNumberText);
   try {
     OpenImportFile(ImportFilePath(fileNumberText));
   } catch (const DosFailure& failure) {
@@ -199,7 +199,7 @@ bool ConversionRun::BatchPass() {
   warnings_.BeginImportFile();
   const float limit = settings_.bulletinsPerFile;
   for (float counter = 1; counter <= limit; counter += 1) {
-    if (!UpdateBulletinNumber(console_, bulletinNumber_)) {
+    if (!display_.UpdateStatus(bulletinNumber_)) {
       throw DosFailure("Illegal function call", {}, {},
                        HostCause{{}, 0, "the echo row lies outside the window"});
     }
@@ -244,14 +244,15 @@ bool ConversionRun::SingleFilePass() {
   // One file for the whole run: its name, once on the status row, stays there. Showing it
   // again before each bulletin would change nothing that the next status update leaves.
   if (fileNameShown_) {
-    (void)UpdateBulletinNumber(console_, bulletinNumber_);
+    (void)display_.UpdateStatus(bulletinNumber_);
   } else {
-    const int row = SaveEchoRow(console_);
-    ShowFileName(console_, FileNumberText(fileNumber_));
+    TextConsole& console = display_.console();
+    const int row = SaveEchoRow(console);
+    ShowFileName(console, FileNumberText(fileNumber_));
     fileNameShown_ = true;
-    ShowBulletinNumber(console_, bulletinNumber_);
+    ShowBulletinNumber(console, bulletinNumber_);
     // The first pass finds the cursor below the echo window; the echo then starts at its top.
-    (void)RestoreEchoRow(console_, row);
+    (void)RestoreEchoRow(console, row);
   }
   if (Transfer() == BulletinTransfer::Outcome::kExportEnded) return false;
   ++bulletinNumber_;
@@ -269,9 +270,9 @@ std::optional<DosFailure> ConversionRun::FinishRun() {
     NamingOutOfMemory("searching", kListingPattern, [this] {
       step_ = Step::kClosingFiles;
       CloseFiles();
-      ClearWindow(console_);
+      ClearWindow(display_.console());
       step_ = Step::kListing;
-      ListImportFiles(console_, drive_);
+      ListImportFiles(display_.console(), drive_);
     });
   } catch (const DosFailure& failure) {
     return failure;
@@ -285,9 +286,10 @@ void ConversionRun::KeepRunFailure(const DosFailure& failure) {
 }
 
 void ConversionRun::NameFailure(const DosFailure& failure) {
-  console_.SetColour(kHighlightForeground);
-  console_.WriteText(failure.Describe(), true);
-  console_.SetColour(kNormalForeground);
+  TextConsole& console = display_.console();
+  console.SetColour(kHighlightForeground);
+  console.WriteText(failure.Describe(), true);
+  console.SetColour(kNormalForeground);
 }
 
 int ConversionRun::ReportFatal(const DosFailure& failure) {
@@ -303,7 +305,7 @@ int ConversionRun::ReportFatal(const DosFailure& failure) {
   const FailureSite site =
       step_ == Step::kListing ? FailureSite::kListing : FailureSite::kClosingFiles;
   const int status =
-      FatalErrorReport(console_, screen_, failure.text(), site, waitForKey_, diagnostics_);
+      FatalErrorReport(display_.console(), screen_, failure.text(), site, waitForKey_, diagnostics_);
   return runFailure_ ? kFailedRunStatus : status;
 }
 

@@ -17,7 +17,7 @@
 #include "conversion/run_settings.h"
 #include "conversion/warnings.h"
 #include "display/screen_output.h"
-#include "display/text_console.h"
+#include "display/deferred_display.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_failure.h"
 #include "platform/file_descriptor.h"
@@ -37,7 +37,7 @@ std::string FileNumberText(int fileNumber);
 class ConversionRun {
  public:
   /// waitForKey is handed to a fatal error report; empty when the streams are redirected.
-  ConversionRun(const RunSettings& settings, const DosDrive& drive, TextConsole& console,
+  ConversionRun(const RunSettings& settings, const DosDrive& drive, DeferredDisplay& display,
                 ScreenOutput& screen, Diagnostics& diagnostics,
                 std::function<void()> waitForKey = {});
 
@@ -79,7 +79,7 @@ class ConversionRun {
 
   const RunSettings& settings_;
   const DosDrive& drive_;
-  TextConsole& console_;
+  DeferredDisplay& display_;
   ScreenOutput& screen_;
   Diagnostics& diagnostics_;
   std::function<void()> waitForKey_;

@@ -11,7 +11,7 @@
 #include "conversion/diagnostics.h"
 #include "conversion/fatal_error_report.h"
 #include "conversion/screen_choice.h"
-#include "display/text_console.h"
+#include "display/deferred_display.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_failure.h"
 #include "platform/file_descriptor.h"
@@ -38,7 +38,7 @@ int WithOutputChecked(int status, int writeError, Diagnostics& diagnostics) {
   return status == 0 ? kFailedRunStatus : status;
 }
 
-int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, ScreenOutput& screen,
+int ReadSettingsAndRun(const ProgramRequest& request, DeferredDisplay& display, ScreenOutput& screen,
                        Diagnostics& diagnostics, const std::function<void()>& waitForKey) {
   std::variant<RunSettings, HelpRequested> settings;
   const std::string commandText = FormCommandText(request.commandTail);
@@ -47,11 +47,11 @@ int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, Scre
   } catch (const DosFailure& failure) {
     // The trap is not set yet while the command line is read.
     diagnostics.Write(FailureLine(failure, false));
-    return FatalErrorReport(console, screen, failure.text(), FailureSite::kCommandLine, waitForKey,
-                            diagnostics);
+    return FatalErrorReport(display.console(), screen, failure.text(), FailureSite::kCommandLine,
+                            waitForKey, diagnostics);
   }
   if (std::holds_alternative<HelpRequested>(settings)) {
-    WriteHelp(console);
+    WriteHelp(display.console());
     return kHelpStatus;
   }
   RunSettings& runSettings = std::get<RunSettings>(settings);
@@ -62,7 +62,7 @@ int ReadSettingsAndRun(const ProgramRequest& request, TextConsole& console, Scre
   runSettings.withBid = request.bid;
   runSettings.bbses = request.bbses;
   const DosDrive drive = DosDrive::FromEnvironment();
-  ConversionRun run(runSettings, drive, console, screen, diagnostics, waitForKey);
+  ConversionRun run(runSettings, drive, display, screen, diagnostics, waitForKey);
   return run.Run();
 }
 
@@ -90,9 +90,10 @@ int ProgramStart(int argc, const char* const* argv) {
       break;
   }
   TextConsole console;
+  DeferredDisplay display(console);
   // A check shows no display: the console takes at most the report of a fatal error.
   const std::unique_ptr<ScreenOutput> screen =
-      request.check ? PlainOutput(console) : ChooseScreenOutput(console);
+      request.check ? PlainOutput(display) : ChooseScreenOutput(display);
   console.SetListener(screen.get());
   // Lines for standard error would land on the display: they wait for its end.
   if (screen->ShowsEchoedLines() && SameTerminal(kStandardOutput, kStandardError)) {
@@ -102,7 +103,7 @@ int ProgramStart(int argc, const char* const* argv) {
   if (IsTerminal(kStandardInput) && IsTerminal(kStandardOutput)) waitForKey = [] { WaitForKey(); };
   int status = 0;
   try {
-    status = ReadSettingsAndRun(request, console, *screen, diagnostics, waitForKey);
+    status = ReadSettingsAndRun(request, display, *screen, diagnostics, waitForKey);
   } catch (const Interrupted& interrupted) {
     // The run's files were closed on the way out; the terminal gets its settings back.
     screen->Close();

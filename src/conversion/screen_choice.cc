@@ -72,9 +72,9 @@ GlyphTable GlyphsFor(const std::string& characterSet) {
       [&converter](std::string_view utf8) { return converter.Convert(utf8); });
 }
 
-std::unique_ptr<ScreenOutput> PlainOutput(const TextConsole& console, int fd) {
+std::unique_ptr<ScreenOutput> PlainOutput(DeferredDisplay& display, int fd) {
   return std::make_unique<PlainScreen>(
-      console, [fd](std::string_view bytes) { return WriteFullyBlocking(fd, bytes); });
+      display, [fd](std::string_view bytes) { return WriteFullyBlocking(fd, bytes); });
 }
 
 ScreenDecision DecideScreen(const OutputFacts& facts) {
@@ -98,20 +98,20 @@ ScreenDecision DecideScreen(const OutputFacts& facts) {
   return {.live = true, .utf8 = IsUtf8(facts.characterSet)};
 }
 
-std::unique_ptr<ScreenOutput> ChooseScreenOutput(const TextConsole& console, int outFd, int errFd) {
+std::unique_ptr<ScreenOutput> ChooseScreenOutput(DeferredDisplay& display, int outFd, int errFd) {
   std::unique_ptr<CellConsole> cellConsole = OpenCellConsole(outFd);
   const OutputFacts facts = cellConsole ? FactsOf(*cellConsole) : FactsOf(outFd);
   const ScreenDecision decision = DecideScreen(facts);
   if (!decision.live) {
     if (!decision.why.empty()) WriteFullyBlocking(errFd, decision.why);
-    return PlainOutput(console, outFd);
+    return PlainOutput(display, outFd);
   }
   if (cellConsole) {
-    return std::make_unique<ConsoleScreen>(console, std::move(cellConsole),
+    return std::make_unique<ConsoleScreen>(display, std::move(cellConsole),
                                            std::make_unique<SteadyClock>());
   }
   return std::make_unique<TerminalScreen>(
-      console, std::make_unique<PlatformLink>(outFd), std::make_unique<SteadyClock>(),
+      display, std::make_unique<PlatformLink>(outFd), std::make_unique<SteadyClock>(),
       GlyphsFor(decision.utf8 ? std::string("UTF-8") : facts.characterSet));
 }
 

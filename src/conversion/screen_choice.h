@@ -12,7 +12,7 @@
 
 #include "display/glyph_table.h"
 #include "display/screen_output.h"
-#include "display/text_console.h"
+#include "display/deferred_display.h"
 #include "platform/file_descriptor.h"
 #include "platform/terminal.h"
 
@@ -46,12 +46,12 @@ ScreenDecision DecideScreen(const OutputFacts& facts);
 GlyphTable GlyphsFor(const std::string& characterSet);
 
 /// The plain output on fd, whatever fd leads to.
-std::unique_ptr<ScreenOutput> PlainOutput(const TextConsole& console, int fd = kStandardOutput);
+std::unique_ptr<ScreenOutput> PlainOutput(DeferredDisplay& display, int fd = kStandardOutput);
 
 /// The output for the console on outFd; the caller makes it the console's listener. A
 /// terminal that cannot show the screen gets the plain output and, where the user may not
 /// expect it, one line on errFd saying why.
-std::unique_ptr<ScreenOutput> ChooseScreenOutput(const TextConsole& console,
+std::unique_ptr<ScreenOutput> ChooseScreenOutput(DeferredDisplay& display,
                                                  int outFd = kStandardOutput,
                                                  int errFd = kStandardError);
 

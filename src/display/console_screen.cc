@@ -13,9 +13,12 @@ constexpr std::size_t kStreamBufferLimit = 4096;
 
 }  // namespace
 
-ConsoleScreen::ConsoleScreen(const TextConsole& console, std::unique_ptr<CellConsole> output,
+ConsoleScreen::ConsoleScreen(DeferredDisplay& display, std::unique_ptr<CellConsole> output,
                              std::unique_ptr<Clock> clock)
-    : console_(console), output_(std::move(output)), clock_(std::move(clock)) {}
+    : display_(display),
+      console_(display.model()),
+      output_(std::move(output)),
+      clock_(std::move(clock)) {}
 
 ConsoleScreen::~ConsoleScreen() { Close(); }
 
@@ -84,7 +87,9 @@ void ConsoleScreen::Update(bool intervalOver) {
     window_ = window;
     known_ = false;
   }
-  if (known_ && !bellPending_ && console_.generation() == drawnGeneration_) return;
+  if (known_ && !bellPending_ && !display_.pending() && console_.generation() == drawnGeneration_) {
+    return;
+  }
   Draw(now);
 }
 
@@ -93,6 +98,7 @@ void ConsoleScreen::Draw(std::uint64_t now) {
     output_->Write(u"\a");
     bellPending_ = false;
   }
+  display_.Settle();
   const CellBuffer& cells = console_.cells();
   for (int row = 1; row <= kScreenRows; ++row) {
     const RowCells rowCells = cells.Row(row);

@@ -16,14 +16,15 @@
 
 #include "common/cell_console.h"
 #include "display/clock.h"
+#include "display/deferred_display.h"
 #include "display/screen_output.h"
 
 namespace korvelt {
 
 class ConsoleScreen final : public ScreenOutput {
  public:
-  /// Writes nothing yet. The console model must outlive the screen.
-  ConsoleScreen(const TextConsole& console, std::unique_ptr<CellConsole> output,
+  /// Writes nothing yet. The display must outlive the screen.
+  ConsoleScreen(DeferredDisplay& display, std::unique_ptr<CellConsole> output,
                 std::unique_ptr<Clock> clock);
   /// Closes, so the console gets its cursor back on every way out.
   ~ConsoleScreen() override;
@@ -50,6 +51,7 @@ class ConsoleScreen final : public ScreenOutput {
   void Draw(std::uint64_t now);
   void SendStreamed();
 
+  DeferredDisplay& display_;
   const TextConsole& console_;
   std::unique_ptr<CellConsole> output_;
   std::unique_ptr<Clock> clock_;

@@ -43,14 +43,6 @@ void PlaceCursor(TextConsole& console, int row, int column) {
 
 const std::string_view kTitleLine = kTitle;
 
-// A larger number has as many digits at least, so it covers a smaller one.
-void PutBulletinNumber(CellBuffer& cells, int row, Colour colour, std::uint64_t bulletinNumber) {
-  cells.Put(row, 1, kBulletinLabel.data(), kBulletinLabel.size(), colour);
-  char number[kNumberRoom];
-  const std::string_view text = BulletinNumberText(bulletinNumber, number);
-  cells.Put(row, 1 + static_cast<int>(kBulletinLabel.size()), text.data(), text.size(), colour);
-}
-
 void DrawFrame(TextConsole& console, std::string_view callSign, std::string_view routeSuffix) {
   console.ClearTextWindow();
   // The rules go first, while the colour is still the normal one.
@@ -80,21 +72,17 @@ void ShowFileName(TextConsole& console, std::string_view fileNumberText) {
 }
 
 void ShowBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber) {
+  console.SetTextWindow(kFullTop, kFullBottom);
   console.SetColour(kHighlightForeground);
-  // Of a run's many numbers only the ones that a look finds are written: the text fits the
-  // row and moves nothing, so writing it when looked at is the same as writing it now.
-  if (!console.HoldWrite(kStatusRow, &PutBulletinNumber, bulletinNumber)) {
-    console.SetTextWindow(kFullTop, kFullBottom);
-    PlaceCursor(console, kStatusRow, 1);
-    console.WriteText(kBulletinLabel, kNoLineEnd);
-    char number[kNumberRoom];
-    console.WriteText(BulletinNumberText(bulletinNumber, number), kLineEnd);
-  }
+  PlaceCursor(console, kStatusRow, 1);
+  console.WriteText(kBulletinLabel, kNoLineEnd);
+  char number[kNumberRoom];
+  console.WriteText(BulletinNumberText(bulletinNumber, number), kLineEnd);
   console.SetColour(kNormalForeground);
   console.SetTextWindow(kEchoTop, kEchoBottom);
 }
 
-bool UpdateBulletinNumberInFull(TextConsole& console, std::uint64_t bulletinNumber) {
+bool UpdateStatus(TextConsole& console, std::uint64_t bulletinNumber) {
   const int row = SaveEchoRow(console);
   ShowBulletinNumber(console, bulletinNumber);
   return RestoreEchoRow(console, row);

@@ -26,34 +26,16 @@ void DrawFrame(TextConsole& console, std::string_view callSign, std::string_view
 void ShowFileName(TextConsole& console, std::string_view fileNumberText);
 /// "Bulletinnr:" and " <number> " on row 3; leaves the echo window active in 7 on 0.
 void ShowBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber);
-/// The status row's number as ShowBulletinNumber writes it from column 1, made when held.
-void PutBulletinNumber(CellBuffer& cells, int row, Colour colour, std::uint64_t bulletinNumber);
-/// UpdateBulletinNumber by its steps.
-bool UpdateBulletinNumberInFull(TextConsole& console, std::uint64_t bulletinNumber);
-/// The status update before a bulletin: SaveEchoRow, ShowBulletinNumber, then RestoreEchoRow
-/// of the saved row, whose result it gives.
-[[nodiscard]] inline bool UpdateBulletinNumber(TextConsole& console, std::uint64_t bulletinNumber) {
-  // Nearly every update after the first finds what the last one left, the echo's lines aside:
-  // then it changes nothing but the number held for the status row.
-  if (ForegroundOf(console.colour()) == kNormalForeground &&
-      console.RaiseHeldNumber(kStatusRow, &PutBulletinNumber, bulletinNumber,
-                              kHighlightForeground, kEchoTop, kEchoBottom)) {
-    return true;
-  }
-  return UpdateBulletinNumberInFull(console, bulletinNumber);
-}
 /// The row the next echoed text would go to.
 int SaveEchoRow(const TextConsole& console);
 /// Cursor to column 1 of the row; false, keeping the cursor, when the row is outside the window.
 [[nodiscard]] bool RestoreEchoRow(TextConsole& console, int row);
-/// The line and a line end at the cursor, inside the echo window; the console may keep a copy of
-/// it back until it is next looked at.
-inline void EchoLine(TextConsole& console, std::string_view line) { console.EchoLater(line); }
-/// EchoLine for each of the count lines, given as they stand in the export: each ended by CR
-/// LF, with no other CR, no LF or NUL, and no byte that rings the bell or moves the cursor up
-/// (kRingsOrMovesUp). Of a long run only the last lines are ever put into the window.
-inline void EchoLines(TextConsole& console, std::string_view lines, std::size_t count) {
-  console.EchoLinesLater(lines, count);
+/// The status update before a bulletin: SaveEchoRow, ShowBulletinNumber, then RestoreEchoRow
+/// of the saved row, whose result it gives.
+[[nodiscard]] bool UpdateStatus(TextConsole& console, std::uint64_t bulletinNumber);
+/// The line and a line end at the cursor, inside the echo window.
+inline void EchoLine(TextConsole& console, std::string_view line) {
+  console.WriteText(line, kLineEnd);
 }
 /// 7 on 0, then the current window and row 25 cleared, cursor to the window's top row.
 void ClearWindow(TextConsole& console);

@@ -57,41 +57,6 @@ EchoBacklog::EchoBacklog() : bytes_(std::make_unique_for_overwrite<char[]>(kByte
   pieces_.reserve(kMaxPieces);
 }
 
-bool EchoBacklog::Joins(const Start& here, int column, std::size_t size) {
-  if (empty()) {
-    if (column != 1 || !HasRoomFor(size)) return false;
-    start_ = here;
-    live_ = true;
-    endsAtBottom_ = false;
-    return true;
-  }
-  return JoinsLive(here.colour, size);
-}
-
-bool EchoBacklog::Passes(int row, int windowBottom, bool endLine) const {
-  if (live_) return false;
-  if (row >= start_.top && row <= start_.bottom) return false;
-  return !(endLine && row == windowBottom);  // a line end that scrolls reaches it
-}
-
-bool EchoBacklog::ComesBackTo(int row, int column, int top, int bottom) {
-  if (empty() || column != 1 || row != start_.bottom || top != start_.top ||
-      bottom != start_.bottom) {
-    return false;
-  }
-  if (EndRow() == 0) return false;
-  live_ = true;
-  return true;
-}
-
-int EchoBacklog::EndRow() const {
-  // Every line moves the cursor down a row at least, or scrolls on the bottom row, and none
-  // moves it up: lines enough to reach the bottom row end there.
-  if (!endsAtBottom_)
-    endsAtBottom_ = HoldsAtLeast(static_cast<std::size_t>(start_.bottom - start_.row));
-  return endsAtBottom_ ? start_.bottom : 0;
-}
-
 void EchoBacklog::AddLines(std::string_view lines, std::size_t count) {
   if (lines.empty()) return;
   assert(count == static_cast<std::size_t>(std::ranges::count(lines, '\n')));
@@ -99,37 +64,35 @@ void EchoBacklog::AddLines(std::string_view lines, std::size_t count) {
   // lines as the window has rows the cursor is on its bottom row wherever they began, and as
   // many more scroll every row that was there out of the window.
   if (count >= 2 * static_cast<std::size_t>(start_.bottom - start_.top + 1)) {
-    pieces_.clear();
-    used_ = 0;
+    const std::optional<std::uint64_t> kept = number();
+    Clear();
+    if (kept) SetNumber(*kept);
   }
-  Add(lines, true, EchoShape::kUnknown);
+  Add(lines, Piece::kLines, EchoShape::kUnknown);
+}
+
+void EchoBacklog::SetNumber(std::uint64_t number) {
+  if (numberPiece_ == kNoPiece) {
+    numberPiece_ = pieces_.size();
+    Add(std::string_view(reinterpret_cast<const char*>(&number), sizeof number), Piece::kNumber,
+        EchoShape::kUnknown);
+    return;
+  }
+  assert(number >= *this->number());
+  std::memcpy(bytes_.get() + pieces_[numberPiece_].offset, &number, sizeof number);
+}
+
+std::optional<std::uint64_t> EchoBacklog::number() const {
+  if (numberPiece_ == kNoPiece) return std::nullopt;
+  std::uint64_t number;
+  std::memcpy(&number, DataOf(pieces_[numberPiece_]), sizeof number);
+  return number;
 }
 
 void EchoBacklog::Clear() {
   pieces_.clear();
   used_ = 0;
-  live_ = false;
-}
-
-bool EchoBacklog::HoldsAtLeast(std::size_t count) const {
-  std::size_t found = 0;
-  for (const Piece& piece : pieces_) {
-    if (found >= count) return true;
-    if (!piece.lines) {
-      ++found;
-      continue;
-    }
-    // Counted only as far as needed: a piece can hold thousands of lines.
-    const char* data = DataOf(piece);
-    for (const char* at = data; found < count;) {
-      const auto* lf = static_cast<const char*>(
-          std::memchr(at, '\n', piece.size - static_cast<std::size_t>(at - data)));
-      if (lf == nullptr) break;
-      ++found;
-      at = lf + 1;
-    }
-  }
-  return found >= count;
+  numberPiece_ = kNoPiece;
 }
 
 template <class Visit>
@@ -137,7 +100,8 @@ void EchoBacklog::VisitBackwards(Visit&& visit) const {
   for (std::size_t piece = pieces_.size(); piece-- > 0;) {
     const Piece& p = pieces_[piece];
     const char* data = DataOf(p);
-    if (!p.lines) {
+    if (p.kind == Piece::kNumber) continue;
+    if (p.kind == Piece::kLine) {
       const std::string_view line(data, p.size);
       if (!visit(Line{line, QuietShapeOf(line, p.shape)}, Place{piece, 0})) return;
       continue;

@@ -1,20 +1,18 @@
-// The echo's rules for keeping lines back while nobody looks at the screen. Every line of a
-// backlog goes with a line end from column 1 of the row the line before it left, none rings the
-// bell or moves the cursor up, and all are in one window and colour; so, of a long backlog, only
-// the last lines can still be seen, and it is read from its end backwards to find them. The
-// backlog copies the lines into a buffer of its own, so what it keeps needs nothing of the
-// caller; a full buffer is applied.
-//
-// The console asks the backlog at a few marked points: whether a line may join it, whether a
-// write may pass it, whether a move of the cursor comes back to where its lines leave it, and
-// which row its lines leave the cursor on; when somebody looks, the console applies it, writing
-// the lines that MakePlan() names.
+// What the run's display keeps back while nobody looks at the screen: echoed lines, and the
+// number of the last status update. Every line of a backlog goes with a line end from column 1
+// of the row the line before it left, none rings the bell or moves the cursor up, and all are
+// in one window and colour; so, of a long backlog, only the last lines can still be seen, and
+// it is read from its end backwards to find them. The status row lies outside that window and
+// a larger number covers a smaller one, so only the last number is kept, and it is made after
+// the lines. The backlog copies what it keeps into a buffer of its own; when the buffer or the
+// count of pieces is full, the display applies it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -52,7 +50,7 @@ class EchoBacklog {
     std::size_t piece = 0;
     std::size_t offset = 0;
   };
-  /// Where the first line went and how it looked: the rest follow it.
+  /// Where the first line goes and how it looks: the rest follow it.
   struct Start {
     int top = 1;
     int bottom = 1;
@@ -68,50 +66,32 @@ class EchoBacklog {
     Place from;
   };
 
-  /// So many pieces and bytes at most, so that the backlog does not grow: a full one is
-  /// applied. The bytes take any one line, and the lines of many bulletins between frames.
+  /// So many pieces and bytes at most, so that the backlog does not grow. The bytes take any
+  /// one line, and the lines of many bulletins between frames.
   static constexpr std::size_t kMaxPieces = 1024;
   static constexpr std::size_t kByteRoom = std::size_t{256} << 10;
 
   EchoBacklog();
 
   bool empty() const { return pieces_.empty(); }
-  /// True while the cursor stands where the lines leave it. The console's own cursor then
-  /// still stands where they began, so the console applies the backlog before it needs it.
-  bool live() const { return live_; }
   const Start& start() const { return start_; }
-
-  // The console's marked points.
-
-  /// Whether size bytes of lines written from the cursor with a line end may join: when the
-  /// cursor stands where the lines leave it, in their colour, and there is room; an empty
-  /// backlog begins here when the cursor is in column 1.
-  bool Joins(const Start& here, int column, std::size_t size);
-  /// Joins for a backlog that is live: lines in the colour join it while there is room.
-  bool JoinsLive(Colour colour, std::size_t size) const {
-    return live_ && colour == start_.colour && HasRoomFor(size);
-  }
+  /// Room for size more bytes of lines and a piece.
   bool HasRoomFor(std::size_t size) const {
     return pieces_.size() < kMaxPieces && size <= kByteRoom - used_;
   }
-  /// Whether a text that fits the rest of the cursor's row in one piece, written there (with a
-  /// line end when endLine), changes no row of the backlog's window: then the backlog may stay.
-  bool Passes(int row, int windowBottom, bool endLine) const;
-  /// Whether a move of the cursor to column 1 of the row, in the window top..bottom, comes back
-  /// to where the lines leave it; the backlog is live again then.
-  bool ComesBackTo(int row, int column, int top, int bottom);
-  /// The cursor has left where the lines left it (the window changed).
-  void CursorLeft() { live_ = false; }
-  /// The row the lines leave the cursor on (column 1), when that is known without applying
-  /// them; 0 otherwise.
-  int EndRow() const;
+  /// Begins an empty backlog where its first line will go.
+  void Begin(const Start& start) { start_ = start; }
 
   /// One line without its line end, for which there is room.
-  void AddLine(std::string_view line, EchoShape shape) { Add(line, false, shape); }
+  void AddLine(std::string_view line, EchoShape shape) { Add(line, Piece::kLine, shape); }
   /// count whole lines, each ended by CR LF and holding no other CR or LF and nothing that
   /// rings or moves up, for which there is room. As many as twice the window's rows leave
-  /// nothing of what came before them to be seen: that is dropped.
+  /// nothing of the lines before them to be seen: those are dropped.
   void AddLines(std::string_view lines, std::size_t count);
+  /// The status row's number, when none is kept or it is not smaller than the one kept.
+  void SetNumber(std::uint64_t number);
+  /// The number kept, if any.
+  std::optional<std::uint64_t> number() const;
 
   /// What applying writes, read from the end.
   Plan MakePlan() const;
@@ -124,35 +104,37 @@ class EchoBacklog {
 
  private:
   struct Piece {
+    enum Kind : std::uint8_t {
+      kLine,    // one line without a line end
+      kLines,   // whole lines with CR LF
+      kNumber,  // the status row's number, its bytes
+    };
     std::uint32_t offset;  // of its bytes in bytes_
     std::uint32_t size;
-    bool lines;       // whole lines with CR LF; otherwise one line without a line end
-    EchoShape shape;  // of the one line; kUnknown for whole lines
+    Kind kind;
+    EchoShape shape;  // of the one line; kUnknown otherwise
   };
+  static constexpr std::size_t kNoPiece = ~std::size_t{0};
 
-  void Add(std::string_view text, bool lines, EchoShape shape) {
-    if (!text.empty()) std::memcpy(bytes_.get() + used_, text.data(), text.size());
+  void Add(std::string_view bytes, Piece::Kind kind, EchoShape shape) {
+    if (!bytes.empty()) std::memcpy(bytes_.get() + used_, bytes.data(), bytes.size());
     pieces_.push_back(Piece{.offset = static_cast<std::uint32_t>(used_),
-                            .size = static_cast<std::uint32_t>(text.size()),
-                            .lines = lines,
+                            .size = static_cast<std::uint32_t>(bytes.size()),
+                            .kind = kind,
                             .shape = shape});
-    used_ += text.size();
+    used_ += bytes.size();
   }
   const char* DataOf(const Piece& piece) const { return bytes_.get() + piece.offset; }
 
   /// visit(line, place) for each line from the last to the first, while visit gives true.
   template <class Visit>
   void VisitBackwards(Visit&& visit) const;
-  /// True when the backlog holds at least count lines.
-  bool HoldsAtLeast(std::size_t count) const;
+
   std::vector<Piece> pieces_;
   std::unique_ptr<char[]> bytes_;
   std::size_t used_ = 0;
+  std::size_t numberPiece_ = kNoPiece;
   Start start_;
-  bool live_ = false;
-  // A cache: once the lines are known to reach the bottom row they do for good, and finding
-  // that out counts lines.
-  mutable bool endsAtBottom_ = false;
 };
 
 template <class Visit>
@@ -160,10 +142,11 @@ void EchoBacklog::VisitFrom(Place from, Visit&& visit) const {
   for (std::size_t piece = from.piece; piece < pieces_.size(); ++piece) {
     const Piece& p = pieces_[piece];
     const char* data = DataOf(p);
-    if (!p.lines) {
+    if (p.kind == Piece::kLine) {
       visit(Line{std::string_view(data, p.size), p.shape});
       continue;
     }
+    if (p.kind != Piece::kLines) continue;
     for (std::size_t at = piece == from.piece ? from.offset : 0; at < p.size;) {
       const auto* cr = static_cast<const char*>(std::memchr(data + at, '\r', p.size - at));
       const std::string_view line(data + at, static_cast<std::size_t>(cr - (data + at)));

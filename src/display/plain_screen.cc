@@ -44,7 +44,8 @@ void PlainScreen::Flush() {
 }
 
 void PlainScreen::ShowFinalScreen() {
-  pending_.append(RenderPlainScreen(console_.cells()));
+  display_.Settle();
+  pending_.append(RenderPlainScreen(display_.model().cells()));
   Flush();
 }
 

@@ -10,7 +10,7 @@
 
 #include "display/cell_buffer.h"
 #include "display/screen_output.h"
-#include "display/text_console.h"
+#include "display/deferred_display.h"
 
 namespace korvelt {
 
@@ -24,9 +24,9 @@ using PlainWriter = std::function<int(std::string_view)>;
 
 class PlainScreen : public ScreenOutput {
  public:
-  /// Sends its output through write; reads the console's cells for the final screen.
-  PlainScreen(const TextConsole& console, PlainWriter write)
-      : console_(console), write_(std::move(write)) {}
+  /// Sends its output through write; reads the display's cells for the final screen.
+  PlainScreen(DeferredDisplay& display, PlainWriter write)
+      : display_(display), write_(std::move(write)) {}
 
   void StreamText(std::string_view bytes) override;
   void StreamLineEnd() override;
@@ -43,7 +43,7 @@ class PlainScreen : public ScreenOutput {
  private:
   void FlushWhenLarge();
 
-  const TextConsole& console_;
+  DeferredDisplay& display_;
   PlainWriter write_;
   std::string pending_;
   bool failed_ = false;

@@ -15,9 +15,10 @@ constexpr std::string_view kResetColours = "\x1b[0m";
 
 }  // namespace
 
-TerminalScreen::TerminalScreen(const TextConsole& console, std::unique_ptr<TerminalLink> link,
+TerminalScreen::TerminalScreen(DeferredDisplay& display, std::unique_ptr<TerminalLink> link,
                                std::unique_ptr<Clock> clock, const GlyphTable& glyphs)
-    : console_(console),
+    : display_(display),
+      console_(display.model()),
       link_(std::move(link)),
       clock_(std::move(clock)),
       glyphs_(glyphs),
@@ -110,7 +111,10 @@ void TerminalScreen::Update(bool intervalOver) {
   // A terminal that has not taken the last frame yet gets no new one; the changes are drawn
   // once it has.
   if (!SendWhatFits()) return;
-  if (renderer_.known() && !bellPending_ && console_.generation() == drawnGeneration_) return;
+  if (renderer_.known() && !bellPending_ && !display_.pending() &&
+      console_.generation() == drawnGeneration_) {
+    return;
+  }
   const std::uint64_t now = clock_->NowMilliseconds();
   if (!intervalOver && drawnOnce_ && now - lastDraw_ < kFrameIntervalMilliseconds) return;
   Draw(now);
@@ -132,6 +136,7 @@ void TerminalScreen::Draw(std::uint64_t now) {
     pending_ += '\a';
     bellPending_ = false;
   }
+  display_.Settle();
   renderer_.Render(console_.cells(), pending_);
   drawnGeneration_ = console_.generation();
   lastDraw_ = now;

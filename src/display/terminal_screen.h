@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "display/clock.h"
+#include "display/deferred_display.h"
 #include "display/glyph_table.h"
 #include "display/screen_output.h"
 #include "display/terminal_link.h"
@@ -28,9 +29,9 @@ class TerminalScreen final : public ScreenOutput {
   static constexpr std::uint64_t kFrameIntervalMilliseconds = korvelt::kFrameIntervalMilliseconds;
   static constexpr int kTicksPerClockRead = korvelt::kTicksPerClockRead;
 
-  /// Writes nothing yet; every byte goes out as its glyph in the table. The console must
+  /// Writes nothing yet; every byte goes out as its glyph in the table. The display must
   /// outlive the screen.
-  TerminalScreen(const TextConsole& console, std::unique_ptr<TerminalLink> link,
+  TerminalScreen(DeferredDisplay& display, std::unique_ptr<TerminalLink> link,
                  std::unique_ptr<Clock> clock, const GlyphTable& glyphs = GlyphTable::Utf8());
   /// Closes, so the terminal gets its cursor back on every way out.
   ~TerminalScreen() override;
@@ -66,6 +67,7 @@ class TerminalScreen final : public ScreenOutput {
   bool SendWaiting();
   void SendStreamed();
 
+  DeferredDisplay& display_;
   const TextConsole& console_;
   std::unique_ptr<TerminalLink> link_;
   std::unique_ptr<Clock> clock_;

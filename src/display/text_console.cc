@@ -28,7 +28,6 @@ constexpr char kBlanks[kScreenColumns + 1] =
 TextConsole::TextConsole() = default;
 
 void TextConsole::ClearTextWindow() {
-  Settle();
   BlankWindowRows();
   cells_.BlankRow(kScreenRows, colour_);
   cursorRow_ = windowTop_;
@@ -38,13 +37,6 @@ void TextConsole::ClearTextWindow() {
 }
 
 bool TextConsole::MoveCursor(int row, int column) {
-  // backlog: back to where its lines leave the cursor, as after each status update; a move
-  // elsewhere needs the cursor they leave.
-  if (backlog_.ComesBackTo(row, column, windowTop_, windowBottom_)) {
-    ++generation_;
-    return true;
-  }
-  if (backlog_.live()) Settle();
   if (row < windowTop_ || row > windowBottom_ || column < 1 || column > kScreenColumns) {
     return false;
   }
@@ -55,10 +47,6 @@ bool TextConsole::MoveCursor(int row, int column) {
 }
 
 int TextConsole::NextByteRow() const {
-  if (backlog_.live()) {  // backlog: where its lines leave the cursor, when known without them
-    if (const int row = backlog_.EndRow(); row != 0) return row;
-    Settle();
-  }
   if (cursorColumn_ > kScreenColumns && cursorRow_ < windowBottom_) return cursorRow_ + 1;
   return cursorRow_;
 }
@@ -99,17 +87,13 @@ bool TextConsole::WriteExpanded(std::string_view text) {
 
 void TextConsole::WriteText(std::string_view text, bool endLine) {
   if (text.empty() && !endLine) return;
-  ApplyHeldWriteInWindow();
   // Nearly every echoed line: it fits the rest of the row and needs no rule but tab stops.
   const bool fits = text.size() <= static_cast<std::size_t>(ColumnsLeft());
-  // backlog: such a text on a row that its lines do not reach goes in beside them.
-  if (!backlog_.empty() && !(fits && backlog_.Passes(cursorRow_, windowBottom_, endLine))) Settle();
   if (fits && WriteFitting(text)) {
     if (endLine) LineEnd();
     ++generation_;
     return;
   }
-  Settle();  // backlog: the byte rules may reach any row of the window
   // A text that fits a row never starts in the middle of one and breaks.
   if (text.size() > static_cast<std::size_t>(ColumnsLeft()) && cursorColumn_ != 1) LineEnd();
   WriteBytes(text);
@@ -119,150 +103,8 @@ void TextConsole::WriteText(std::string_view text, bool endLine) {
 }
 
 void TextConsole::SpanWholeScreen() {
-  Settle();
   windowTop_ = 1;
   windowBottom_ = kScreenRows;
-}
-
-// What waits until somebody looks: a held write, and the echo's backlog.
-
-bool TextConsole::HoldWrite(int row, NumberWrite write, std::uint64_t number) {
-  if (streaming_) return false;  // the text would stream at once
-  const bool covers = held_.write == write && held_.row == row && number >= held_.number;
-  if (held_.write != nullptr && !covers) ApplyHeldWrite();
-  held_ = HeldWrite{write, row, colour_, number};
-  ++generation_;
-  return true;
-}
-
-void TextConsole::SettleNow() {
-  ApplyHeldWrite();
-  ApplyBacklog();
-}
-
-void TextConsole::ApplyHeldWrite() {
-  // Out of the way first, so that no write of the backlog's lines makes it in between.
-  const HeldWrite held = std::exchange(held_, HeldWrite{});
-  if (held.write == nullptr) return;
-  // Every line kept back that can reach its row was echoed before it.
-  const EchoBacklog::Start& lines = backlog_.start();
-  if (!backlog_.empty() && held.row >= lines.top && held.row <= lines.bottom) ApplyBacklog();
-  held.write(cells_, held.row, held.colour, held.number);
-  ++generation_;
-}
-
-// The echo: a line joins the backlog, or is written now.
-
-void TextConsole::EchoLaterSlowly(std::string_view line, EchoShape shape) {
-  if (shape == EchoShape::kAwkward) {
-    WriteText(line, kLineEnd);  // after the backlog, which WriteText applies where it must
-  } else if (JoinBacklog(line.size())) {
-    backlog_.AddLine(line, shape);
-  } else {
-    WriteText(line, kLineEnd);
-  }
-}
-
-void TextConsole::EchoQuietLaterSlowly(std::string_view line) {
-  if (JoinBacklog(line.size())) {
-    backlog_.AddLine(line, EchoShape::kUnknown);
-  } else {
-    WriteText(line, kLineEnd);
-  }
-}
-
-void TextConsole::EchoLinesLaterSlowly(std::string_view lines, std::size_t count) {
-  if (lines.empty()) return;
-  // More than the backlog holds goes in as pieces of whole lines that it does; a line is never
-  // longer than a piece.
-  while (lines.size() > EchoBacklog::kByteRoom) {
-    const std::string_view piece =
-        lines.substr(0, std::string_view(lines.data(), EchoBacklog::kByteRoom).rfind('\n') + 1);
-    const auto pieceLines = static_cast<std::size_t>(std::ranges::count(piece, '\n'));
-    EchoLinesLater(piece, pieceLines);
-    lines.remove_prefix(piece.size());
-    count -= pieceLines;
-  }
-  if (JoinBacklog(lines.size())) {
-    backlog_.AddLines(lines, count);
-    return;
-  }
-  for (std::size_t at = 0; at < lines.size();) {
-    const std::size_t cr = lines.find('\r', at);
-    WriteText(lines.substr(at, cr - at), kLineEnd);
-    at = cr + 2;
-  }
-}
-
-bool TextConsole::JoinBacklog(std::size_t size) {
-  if (streaming_) return false;
-  ApplyHeldWriteInWindow();  // it goes before every line that can reach its row
-  if (!backlog_.Joins(Here(), cursorColumn_, size)) {
-    if (backlog_.empty()) return false;
-    Settle();  // and a new backlog begun
-    if (!backlog_.Joins(Here(), cursorColumn_, size)) return false;
-  }
-  ++generation_;
-  return true;
-}
-
-void TextConsole::ApplyBacklog() {
-  if (backlog_.empty()) return;
-  // The lines go where they went when they were echoed: their window, first row and colour.
-  // While they are written the backlog is out of the way, so no write looks at it.
-  std::swap(backlog_, applied_);
-  const EchoBacklog::Start& start = applied_.start();
-  const int top = windowTop_, bottom = windowBottom_, row = cursorRow_, column = cursorColumn_;
-  const Colour colour = colour_;
-  windowTop_ = start.top;
-  windowBottom_ = start.bottom;
-  cursorRow_ = start.row;
-  cursorColumn_ = 1;
-  colour_ = start.colour;
-  const EchoBacklog::Plan plan = applied_.MakePlan();
-  if (plan.scrolledPast) WriteScrolledPast(plan.lastLines);
-  applied_.VisitFrom(plan.from, [this](const EchoBacklog::Line& line) { WriteEchoed(line); });
-  colour_ = colour;
-  if (!applied_.live()) {
-    windowTop_ = top;
-    windowBottom_ = bottom;
-    cursorRow_ = row;
-    cursorColumn_ = column;
-  }
-  applied_.Clear();
-  ++generation_;
-}
-
-void TextConsole::WriteScrolledPast(const EchoBacklog::Line* lastLines) {
-  for (int row = windowTop_; row < windowBottom_; ++row) {
-    cells_.BlankRow(row, colour_);
-    PutOneRow(row, lastLines[row - windowTop_]);
-  }
-  cells_.BlankRow(windowBottom_, colour_);
-  cursorRow_ = windowBottom_;
-  cursorColumn_ = 1;
-}
-
-void TextConsole::WriteEchoed(const EchoBacklog::Line& line) {
-  assert(cursorColumn_ == 1 && !streaming_);
-  if (line.shape != EchoShape::kOneRow && line.shape != EchoShape::kTabbed) {
-    WriteText(line.text, kLineEnd);
-    return;
-  }
-  PutOneRow(cursorRow_, line);
-  LineEnd();
-}
-
-void TextConsole::PutOneRow(int row, const EchoBacklog::Line& line) {
-  // Its shape was found once; the bytes are not looked at again.
-  if (line.shape == EchoShape::kOneRow) {
-    cells_.Put(row, 1, line.text.data(), line.text.size(), colour_);
-    return;
-  }
-  assert(line.shape == EchoShape::kTabbed);
-  char expanded[kExpandedRoom];
-  const int length = ExpandTabs(line.text, 1, expanded);
-  cells_.Put(row, 1, expanded, static_cast<std::size_t>(length), colour_);
 }
 
 void TextConsole::StreamLineEnd() {

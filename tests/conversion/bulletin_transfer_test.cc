@@ -37,7 +37,8 @@ TransferResult Transfer(std::string_view exportBytes, int calls) {
   {
     ExportReader reader(testing::MemoryInput(exportBytes));
     TextConsole console;
-    BulletinTransfer transfer(reader, console, nullptr);
+    DeferredDisplay display(console);
+    BulletinTransfer transfer(reader, display, nullptr);
     OutputFile file(
         FileDescriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
         "\\TEMP\\IMPORT01.FBB");
@@ -111,7 +112,8 @@ TEST(BulletinTransferTest, LookAheadLineKeepsTheFirstMarker) {
   ExportReader reader(testing::MemoryInput("x\r\n" + kMarker + " ONE\r\n" + kHeaders +
                                            "Subject:T\r\nsep\r\n" + kMarker + " TWO\r\n"));
   TextConsole console;
-  BulletinTransfer transfer(reader, console, nullptr);
+  DeferredDisplay display(console);
+  BulletinTransfer transfer(reader, display, nullptr);
   EXPECT_EQ(transfer.syncLine(), "       ");
   OutputFile file(FileDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC)), "\\NUL");
   transfer.SetImportFile(&file);
@@ -126,7 +128,8 @@ TEST(BulletinTransferTest, LookAheadLineKeepsTheFirstMarker) {
 TEST(BulletinTransferTest, NoImportFileFailsAtTheFirstLine) {
   ExportReader reader(testing::MemoryInput(kMarker + "\r\n" + kHeaders + "Subject:T\r\n"));
   TextConsole console;
-  BulletinTransfer transfer(reader, console, nullptr);
+  DeferredDisplay display(console);
+  BulletinTransfer transfer(reader, display, nullptr);
   transfer.SetSbLine(kSb);
   try {
     (void)transfer.TransferBulletin();
@@ -161,7 +164,8 @@ std::string TransferAll(std::string_view exportBytes, ScreenOutput* screen) {
   {
     ExportReader reader(testing::MemoryInput(exportBytes));
     TextConsole console;
-    BulletinTransfer transfer(reader, console, screen);
+    DeferredDisplay display(console);
+    BulletinTransfer transfer(reader, display, screen);
     OutputFile file(
         FileDescriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)), "\\OUT");
     transfer.SetImportFile(&file);
@@ -211,19 +215,19 @@ TEST(BulletinTransferTest, BulkCopyGivesTheSameBytesAsLineByLine) {
   EXPECT_EQ(TransferAll(big, &unechoed), TransferAll(big, nullptr));
 }
 
-/// A screen that shows the echo and, when asked, looks at the console at every tick, so that
-/// the console keeps hardly a line back.
+/// A screen that shows the echo and, when asked, settles the display at every tick, so that
+/// it keeps hardly a line back.
 class LookingScreen : public UnechoedScreen {
  public:
-  LookingScreen(const TextConsole& console, bool lookEveryLine)
-      : console_(console), lookEveryLine_(lookEveryLine) {}
+  LookingScreen(DeferredDisplay& display, bool lookEveryLine)
+      : display_(display), lookEveryLine_(lookEveryLine) {}
   void Tick() override {
-    if (lookEveryLine_) (void)console_.cells();
+    if (lookEveryLine_) display_.Settle();
   }
   bool ShowsEchoedLines() const override { return true; }
 
  private:
-  const TextConsole& console_;
+  DeferredDisplay& display_;
   bool lookEveryLine_;
 };
 
@@ -233,30 +237,31 @@ std::string EchoedScreen(std::string_view exportBytes, bool lookEveryLine, bool 
                          const std::string& sbLine = kSb) {
   ExportReader reader(testing::MemoryInput(exportBytes));
   TextConsole console;
+  DeferredDisplay display(console);
   DrawFrame(console, "NOCALL", " @ NLD");
-  LookingScreen screen(console, lookEveryLine);
+  LookingScreen screen(display, lookEveryLine);
   {
-    BulletinTransfer transfer(reader, console, &screen);
+    BulletinTransfer transfer(reader, display, &screen);
     transfer.SetWithBid(withBid);
     OutputFile file(FileDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC)), "\\NUL");
     transfer.SetImportFile(&file);
     transfer.SetSbLine(sbLine);
     for (std::uint64_t bulletin = 1;; ++bulletin) {
-      const int row = SaveEchoRow(console);
-      ShowFileName(console, "01");
-      ShowBulletinNumber(console, bulletin);
-      (void)RestoreEchoRow(console, row);
+      TextConsole& now = display.console();
+      const int row = SaveEchoRow(now);
+      ShowFileName(now, "01");
+      ShowBulletinNumber(now, bulletin);
+      (void)RestoreEchoRow(now, row);
       if (transfer.TransferBulletin() == Outcome::kExportEnded) break;
     }
   }
-  return testing::ConsoleState(console);
+  return testing::ConsoleState(display.console());
 }
 
 TEST(BulletinTransferTest, EchoKeptBackGivesTheScreenOfAnEchoLineByLine) {
   // Bodies of plain lines with now and then a line that wraps, rings, moves the cursor up, holds
-  // a NUL or a lone LF, over several of the reader's blocks, so that lines kept back must be used
-  // up before their block is read over, and lines that span two blocks come from the reader's
-  // own line buffer.
+  // a NUL or a lone LF, over several of the reader's blocks, so that lines kept back outlive
+  // their block, and lines that span two blocks come from the reader's own line buffer.
   const std::string odd[] = {std::string(100, 'w'), "ring\x07", "up\x1E\x1Eup", "home\x0Bhome",
                              "ff\x0C", "nul\0nul", "lf\nlf", "\ttab\tbed\t", std::string(2000, 'q')};
   std::uint64_t seed = 4242;

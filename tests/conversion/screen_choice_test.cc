@@ -143,8 +143,9 @@ TEST(ScreenChoiceTest, TerminalOfAtLeast80By24IsShownLive) {
     ASSERT_TRUE(pty.ok() && errors.ok());
     ASSERT_TRUE(pty.SetSize(c.rows, c.columns));
     TextConsole console;
+    DeferredDisplay display(console);
 
-    const auto screen = ChooseScreenOutput(console, pty.terminal(), errors.writeEnd());
+    const auto screen = ChooseScreenOutput(display, pty.terminal(), errors.writeEnd());
     EXPECT_EQ(dynamic_cast<TerminalScreen*>(screen.get()) != nullptr, c.live);
     EXPECT_EQ(dynamic_cast<PlainScreen*>(screen.get()) != nullptr, !c.live);
     EXPECT_EQ(errors.Drain(), c.why);
@@ -158,7 +159,8 @@ TEST(ScreenChoiceTest, DumbTerminalGetsThePlainOutputSilently) {
   ASSERT_TRUE(pty.ok() && errors.ok());
   ASSERT_TRUE(pty.SetSize(25, 80));
   TextConsole console;
-  const auto screen = ChooseScreenOutput(console, pty.terminal(), errors.writeEnd());
+  DeferredDisplay display(console);
+  const auto screen = ChooseScreenOutput(display, pty.terminal(), errors.writeEnd());
   EXPECT_NE(dynamic_cast<PlainScreen*>(screen.get()), nullptr);
   EXPECT_EQ(errors.Drain(), "");
 }
@@ -168,7 +170,8 @@ TEST(ScreenChoiceTest, PipeGetsThePlainOutputSilently) {
   ASSERT_EQ(pipe(out), 0);
   ErrorPipe errors;
   TextConsole console;
-  const auto screen = ChooseScreenOutput(console, out[1], errors.writeEnd());
+  DeferredDisplay display(console);
+  const auto screen = ChooseScreenOutput(display, out[1], errors.writeEnd());
   EXPECT_NE(dynamic_cast<PlainScreen*>(screen.get()), nullptr);
   EXPECT_EQ(errors.Drain(), "");
   close(out[0]);

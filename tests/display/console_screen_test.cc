@@ -118,9 +118,10 @@ class ConsoleScreenTest : public ::testing::Test {
   }
 
   TextConsole console;
+  DeferredDisplay display{console};
   ConsoleState state;
   ClockState clock;
-  ConsoleScreen screen{console, std::make_unique<FakeConsole>(state),
+  ConsoleScreen screen{display, std::make_unique<FakeConsole>(state),
                        std::make_unique<FakeClock>(clock)};
 };
 
@@ -226,9 +227,10 @@ TEST_F(ConsoleScreenTest, CloseDrawsTheLastFrameAndGivesTheCursorBackBelowTheScr
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lastRowWritten);
     TextConsole console;
+    DeferredDisplay display(console);
     ConsoleState state;
     ClockState clock;
-    ConsoleScreen screen(console, std::make_unique<FakeConsole>(state),
+    ConsoleScreen screen(display, std::make_unique<FakeConsole>(state),
                          std::make_unique<FakeClock>(clock));
     console.SetListener(&screen);
     console.ClearTextWindow();

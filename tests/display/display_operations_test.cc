@@ -1,8 +1,8 @@
+#include "display/deferred_display.h"
 #include "display/display_operations.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -45,12 +45,10 @@ class DisplayOperationsTest : public ::testing::Test {
     ShowBulletinNumber(console, bulletinNumber);
     return RestoreEchoRow(console, row);
   }
-  // The echo keeps views of its lines until the screen is looked at, so the lines stay here.
   void Echo(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) EchoLine(console_, echoed_.emplace_back(line));
+    for (const std::string& line : lines) EchoLine(console_, line);
   }
 
-  std::deque<std::string> echoed_;
   TextConsole console_;
 };
 
@@ -163,64 +161,62 @@ TEST_F(DisplayOperationsTest, BulletinNumberTextIsBlankDigitsBlank) {
   }
 }
 
-TEST_F(DisplayOperationsTest, UpdateBulletinNumberLeavesWhatItsStepsLeave) {
-  // What stands between two updates decides whether the second changes only the number.
+TEST_F(DisplayOperationsTest, UpdateStatusLeavesWhatItsStepsLeave) {
+  // What stands between two updates decides whether the run's display may keep the second
+  // back.
   struct Case {
     const char* name;
-    void (*between)(TextConsole& console, std::deque<std::string>& kept);
+    void (*between)(DeferredDisplay& display);
   };
   const Case cases[] = {
-      {"nothing", [](TextConsole&, std::deque<std::string>&) {}},
-      {"a few lines", [](TextConsole& c, std::deque<std::string>& kept) {
-         EchoLine(c, kept.emplace_back("one"));
-         EchoLine(c, kept.emplace_back("two"));
+      {"nothing", [](DeferredDisplay&) {}},
+      {"a few lines", [](DeferredDisplay& d) {
+         d.EchoLine("one");
+         d.EchoLine("two");
        }},
-      {"lines enough to reach the bottom row", [](TextConsole& c, std::deque<std::string>& kept) {
-         for (int i = 0; i < 20; ++i) EchoLine(c, kept.emplace_back("line " + std::to_string(i)));
+      {"lines enough to reach the bottom row", [](DeferredDisplay& d) {
+         for (int i = 0; i < 20; ++i) d.EchoLine("line " + std::to_string(i));
        }},
-      {"a look after lines", [](TextConsole& c, std::deque<std::string>& kept) {
-         EchoLine(c, kept.emplace_back("seen"));
-         (void)c.cells();
+      {"a look after lines", [](DeferredDisplay& d) {
+         d.EchoLine("seen");
+         d.Settle();
        }},
-      {"a cursor waiting to wrap on the bottom row",
-       [](TextConsole& c, std::deque<std::string>& kept) {
-         for (int i = 0; i < 15; ++i) EchoLine(c, kept.emplace_back("line " + std::to_string(i)));
-         c.WriteText(std::string(80, 'w'), kNoLineEnd);
+      {"a cursor waiting to wrap on the bottom row", [](DeferredDisplay& d) {
+         for (int i = 0; i < 15; ++i) d.EchoLine("line " + std::to_string(i));
+         d.console().WriteText(std::string(80, 'w'), kNoLineEnd);
        }},
-      {"a cursor inside a row", [](TextConsole& c, std::deque<std::string>&) {
-         c.WriteText("abc", kNoLineEnd);
+      {"a cursor inside a row", [](DeferredDisplay& d) {
+         d.console().WriteText("abc", kNoLineEnd);
        }},
-      {"another colour", [](TextConsole& c, std::deque<std::string>&) { c.SetColour(3); }},
-      {"another background", [](TextConsole& c, std::deque<std::string>&) {
-         c.SetColour(kNormalForeground, 1);
+      {"another colour", [](DeferredDisplay& d) { d.console().SetColour(3); }},
+      {"another background", [](DeferredDisplay& d) {
+         d.console().SetColour(kNormalForeground, 1);
        }},
-      {"a smaller number", [](TextConsole& c, std::deque<std::string>&) {
-         ShowBulletinNumber(c, 99999);
+      {"a larger number kept back", [](DeferredDisplay& d) { (void)d.UpdateStatus(99999); }},
+      {"the whole screen as the window", [](DeferredDisplay& d) {
+         d.console().SetTextWindow(kFullTop, kFullBottom);
        }},
-      {"the whole screen as the window", [](TextConsole& c, std::deque<std::string>&) {
-         c.SetTextWindow(kFullTop, kFullBottom);
-       }},
-      {"streaming again", [](TextConsole& c, std::deque<std::string>&) { c.ResumeStreaming(); }},
+      {"streaming again", [](DeferredDisplay& d) { d.console().ResumeStreaming(); }},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    std::deque<std::string> kept;
-    TextConsole updated, stepped;
-    for (TextConsole* console : {&updated, &stepped}) {
-      DrawFrame(*console, "NOCALL", " @ NLD");
-      ShowFileName(*console, "01");
-      EXPECT_TRUE(BatchPassOn(*console, 7));
-      test.between(*console, kept);
+    TextConsole updatedConsole, steppedConsole;
+    DeferredDisplay updated(updatedConsole), stepped(steppedConsole);
+    for (DeferredDisplay* display : {&updated, &stepped}) {
+      DrawFrame(display->console(), "NOCALL", " @ NLD");
+      ShowFileName(display->console(), "01");
+      EXPECT_TRUE(BatchPassOn(display->console(), 7));
+      test.between(*display);
     }
-    const bool restored = UpdateBulletinNumber(updated, 1234);
-    EXPECT_EQ(restored, BatchPassOn(stepped, 1234));
-    for (TextConsole* console : {&updated, &stepped}) {
-      for (int i = 0; i < 3; ++i) EchoLine(*console, kept.emplace_back("after " + std::to_string(i)));
+    const bool restored = updated.UpdateStatus(1234);
+    EXPECT_EQ(restored, BatchPassOn(stepped.console(), 1234));
+    for (DeferredDisplay* display : {&updated, &stepped}) {
+      for (int i = 0; i < 3; ++i) display->EchoLine("after " + std::to_string(i));
     }
-    EXPECT_EQ(updated.colour(), stepped.colour());
-    EXPECT_EQ(updated.windowTop(), stepped.windowTop());
-    EXPECT_EQ(updated.windowBottom(), stepped.windowBottom());
-    EXPECT_EQ(testing::ConsoleState(updated), testing::ConsoleState(stepped));
+    EXPECT_EQ(testing::ConsoleState(updated.console()), testing::ConsoleState(stepped.console()));
+    EXPECT_EQ(updatedConsole.colour(), steppedConsole.colour());
+    EXPECT_EQ(updatedConsole.windowTop(), steppedConsole.windowTop());
+    EXPECT_EQ(updatedConsole.windowBottom(), steppedConsole.windowBottom());
   }
 }
 

@@ -1,14 +1,14 @@
-// The echo may keep lines back and write only those that can still be seen. Whatever it keeps
-// back, the console must end exactly as when every line is written at once: the cells with
-// their colours, the cursor, and the bells.
+// The run's display may keep echoed lines and status updates back and write only what can
+// still be seen. Whatever it keeps back, the console must end exactly as when everything is
+// written at once: the cells with their colours, the cursor, and the bells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "display/deferred_display.h"
 #include "display/display_operations.h"
 #include "display/text_console.h"
 #include "support/console_state.h"
@@ -63,7 +63,7 @@ class Random {
 };
 
 // Two consoles with the frame and the status row of a run: one written at once, line by line,
-// the other through the echo, which may keep lines back.
+// the other through the run's display, which may keep lines back.
 struct Consoles {
   Consoles() {
     at.SetListener(&atBells);
@@ -75,9 +75,13 @@ struct Consoles {
     }
   }
   std::string AtState() const { return State(at, atBells); }
-  std::string EchoState() const { return State(echo, echoBells); }
+  std::string EchoState() {
+    display.Settle();
+    return State(echo, echoBells);
+  }
 
   TextConsole at, echo;
+  DeferredDisplay display{echo};
   BellCounter atBells, echoBells;
 };
 
@@ -85,11 +89,10 @@ TEST(EchoLinesTest, SameScreenAsLineByLine) {
   Random random(99);
   for (int round = 0; round < 400; ++round) {
     Consoles consoles;
-    std::deque<std::string> kept;
     const int startRow = kEchoTop + static_cast<int>(random.Below(kEchoBottom - kEchoTop + 1));
     std::vector<std::string> old;
     for (int i = 0; i < 20; ++i) old.push_back(random.Line(false));
-    for (TextConsole* console : {&consoles.at, &consoles.echo}) {
+    for (TextConsole* console : {&consoles.at, &consoles.display.console()}) {
       for (const auto& text : old) console->WriteText(text, kLineEnd);
       // As when a second batch file's echo starts at the top: old text on every row below.
       for (int row = kEchoTop; row <= kEchoBottom; ++row) {
@@ -100,14 +103,14 @@ TEST(EchoLinesTest, SameScreenAsLineByLine) {
     }
     // Mostly plain lines, so that long runs decide the window on their own.
     const bool plain = random.Below(2) == 0;
-    std::string& run = kept.emplace_back();
+    std::string run;
     const auto count = random.Below(70);
     for (std::uint64_t i = 0; i < count; ++i) {
       std::string text = plain ? random.PlainLine() : random.Line(true);
       run += text + "\r\n";
       consoles.at.WriteText(text, kLineEnd);
     }
-    EchoLines(consoles.echo, run, count);
+    consoles.display.EchoLines(run, count);
     ASSERT_EQ(consoles.EchoState(), consoles.AtState()) << "round " << round << ", " << count << " lines";
   }
 }
@@ -123,7 +126,6 @@ TEST(EchoLinesTest, MoreThanTheBacklogHoldsGivesTheSameScreen) {
   };
   const Step steps[] = {{0, 3000}, {5, 700}, {0, 3}, {1, 4000}, {2, 30}, {1, 9000}};
   Consoles consoles;
-  std::deque<std::string> kept;
   for (const Step& step : steps) {
     for (int run = 0; run < std::max(step.runs, 1); ++run) {
       std::string lines;
@@ -131,46 +133,55 @@ TEST(EchoLinesTest, MoreThanTheBacklogHoldsGivesTheSameScreen) {
         const std::string text = random.Below(3) == 0 ? random.Line(true) : random.PlainLine();
         consoles.at.WriteText(text, kLineEnd);
         if (step.runs == 0) {
-          EchoLine(consoles.echo, kept.emplace_back(text));
+          consoles.display.EchoLine(text);
         } else {
           lines += text + "\r\n";
         }
       }
-      EchoLines(consoles.echo, kept.emplace_back(std::move(lines)), step.runs == 0 ? 0 : step.lines);
+      consoles.display.EchoLines(lines, step.runs == 0 ? 0 : step.lines);
     }
     ASSERT_EQ(consoles.EchoState(), consoles.AtState()) << step.runs << " runs of " << step.lines;
   }
 }
 
-// A colour change, or a write held for a row of the window, comes between the lines kept back
-// before it and those echoed after it.
-TEST(EchoLinesTest, ColourChangesAndHeldWritesInTheWindowComeBetweenTheLines) {
-  const TextConsole::NumberWrite putNumber = [](CellBuffer& cells, int row, Colour colour,
-                                                std::uint64_t number) {
-    const std::string text = "number " + std::to_string(number);
-    cells.Put(row, 1, text.data(), text.size(), colour);
-  };
+// A colour change, or a status update that finds the whole screen as the window (its row is
+// then one the lines may reach), comes between the lines kept back before it and those echoed
+// after it.
+TEST(EchoLinesTest, ColourChangesAndStatusUpdatesInTheWindowComeBetweenTheLines) {
   Consoles consoles;
-  std::deque<std::string> kept;
-  const auto echo = [&](std::string line) {
+  const auto echo = [&](const std::string& line) {
     consoles.at.WriteText(line, kLineEnd);
-    EchoLine(consoles.echo, kept.emplace_back(std::move(line)));
+    consoles.display.EchoLine(line);
   };
-  for (TextConsole* console : {&consoles.at, &consoles.echo}) {
-    console->SetTextWindow(kFullTop, kFullBottom);
-  }
-  echo("first");
-  echo("second");
-  for (TextConsole* console : {&consoles.at, &consoles.echo}) {
-    ASSERT_TRUE(console->HoldWrite(3, putNumber, 42));
-  }
-  (void)consoles.at.cells();
+  consoles.at.SetTextWindow(kFullTop, kFullBottom);
+  consoles.display.console().SetTextWindow(kFullTop, kFullBottom);
+  for (int i = 0; i < 3; ++i) echo("line " + std::to_string(i));
+  EXPECT_EQ(consoles.display.UpdateStatus(42), UpdateStatus(consoles.at, 42));
   echo("third");
-  for (TextConsole* console : {&consoles.at, &consoles.echo}) {
-    console->SetColour(kHighlightForeground);
-  }
+  consoles.at.SetColour(kHighlightForeground);
+  consoles.display.console().SetColour(kHighlightForeground);
   echo("bright");
   EXPECT_EQ(consoles.EchoState(), consoles.AtState());
+}
+
+// What a frame finds: something waits once a line or a status update has been kept back, and
+// settling makes it, so every frame shows the last number.
+TEST(EchoLinesTest, WhatWaitsIsMadeWhenSettled) {
+  Consoles consoles;
+  consoles.display.console().SetColour(kNormalForeground);
+  EXPECT_FALSE(consoles.display.pending());
+  for (std::uint64_t number = 7; number <= 9; ++number) {
+    EXPECT_TRUE(consoles.display.UpdateStatus(number));
+    EXPECT_TRUE(consoles.display.pending());
+    consoles.display.Settle();
+    EXPECT_FALSE(consoles.display.pending());
+    EXPECT_EQ(consoles.echo.cells().At(kStatusRow, 13).byte, '0' + number);
+  }
+  consoles.display.EchoLine("kept");
+  EXPECT_TRUE(consoles.display.pending());
+  EXPECT_EQ(consoles.echo.cells().At(kEchoTop, 1).byte, ' ');
+  consoles.display.Settle();
+  EXPECT_EQ(consoles.echo.cells().At(kEchoTop, 1).byte, 'k');
 }
 
 // The run's own order: the status row before each bulletin, single lines and runs of lines,
@@ -181,46 +192,44 @@ TEST(EchoLinesTest, KeptBackAcrossStatusUpdatesAndStillTheSameScreen) {
   for (int round = 0; round < 60; ++round) {
     Consoles consoles;
     TextConsole& eager = consoles.at;
-    TextConsole& lazy = consoles.echo;
-    std::deque<std::string> kept;
+    DeferredDisplay& lazy = consoles.display;
     const bool batch = random.Below(2) == 0;
     const bool longRuns = random.Below(2) == 0;
     for (std::uint64_t bulletin = 1; bulletin <= 60; ++bulletin) {
-      // The status row is held back too, and the eager console makes it at once by looking.
-      // Now and then a number with fewer digits, which must not lose the old one's tail, and
-      // in batch mode a new file's name on the same row.
+      // The status row is held back too. Now and then a number with fewer digits, which must
+      // not lose the old one's tail, and in batch mode a new file's name on the same row.
       const std::uint64_t shown = random.Below(8) == 0 ? random.Below(1000000) : bulletin;
       const bool newFile = !batch || random.Below(8) == 0;
-      // The lazy console updates as the run does, by UpdateBulletinNumber where no file name
-      // comes first; the eager one by the steps it stands for.
-      for (TextConsole* console : {&eager, &lazy}) {
-        if (console == &lazy && !newFile) {
-          (void)UpdateBulletinNumber(*console, shown);
+      // The lazy display updates as the run does, by UpdateStatus where no file name comes
+      // first; the eager console by the steps it stands for.
+      for (const bool isLazy : {false, true}) {
+        if (isLazy && !newFile) {
+          (void)lazy.UpdateStatus(shown);
           continue;
         }
-        const int row = SaveEchoRow(*console);
-        if (newFile) ShowFileName(*console, batch ? std::to_string(bulletin) : "01");
-        ShowBulletinNumber(*console, shown);
-        (void)RestoreEchoRow(*console, row);
+        TextConsole& console = isLazy ? lazy.console() : eager;
+        const int row = SaveEchoRow(console);
+        if (newFile) ShowFileName(console, batch ? std::to_string(bulletin) : "01");
+        ShowBulletinNumber(console, shown);
+        (void)RestoreEchoRow(console, row);
       }
-      (void)eager.cells();
       // Now and then a bulletin that echoes nothing, as where no line is echoed at all.
       const auto pieces = random.Below(8) == 0 ? 0 : 1 + random.Below(6);
       for (std::uint64_t piece = 0; piece < pieces; ++piece) {
         if (random.Below(3) == 0) {
-          const std::string& line = kept.emplace_back(random.Line(false));
+          const std::string line = random.Line(false);
           eager.WriteText(line, kLineEnd);
-          EchoLine(lazy, line);
+          lazy.EchoLine(line);
           continue;
         }
-        std::string& run = kept.emplace_back();
+        std::string run;
         const auto count = random.Below(longRuns ? 60 : 8);
         for (std::uint64_t i = 0; i < count; ++i) {
           std::string text = random.Below(4) == 0 ? random.Line(true) : random.PlainLine();
           eager.WriteText(text, kLineEnd);
           run += text + "\r\n";
         }
-        EchoLines(lazy, run, count);
+        lazy.EchoLines(run, count);
       }
       if (random.Below(10) == 0) {
         ASSERT_EQ(consoles.EchoState(), consoles.AtState()) << "round " << round << ", bulletin " << bulletin;

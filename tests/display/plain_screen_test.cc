@@ -39,7 +39,8 @@ class PlainScreenTest : public ::testing::Test {
 
   std::string written_;
   TextConsole console_;
-  PlainScreen screen_{console_, [this](std::string_view bytes) {
+  DeferredDisplay display_{console_};
+  PlainScreen screen_{display_, [this](std::string_view bytes) {
                         written_ += bytes;
                         return 0;
                       }};
@@ -73,7 +74,8 @@ TEST(PlainScreenFailureTest, AReaderThatWentAwayEndsTheOutputQuietly) {
   std::vector<std::string> writes;
   int error = EPIPE;
   TextConsole console;
-  PlainScreen screen(console, [&](std::string_view bytes) {
+  DeferredDisplay display(console);
+  PlainScreen screen(display, [&](std::string_view bytes) {
     writes.emplace_back(bytes);
     return error;
   });

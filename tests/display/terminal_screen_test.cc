@@ -98,9 +98,10 @@ class TerminalScreenTest : public ::testing::Test {
   }
 
   TextConsole console;
+  DeferredDisplay display{console};
   LinkState link;
   ClockState clock;
-  TerminalScreen screen{console, std::make_unique<FakeLink>(link),
+  TerminalScreen screen{display, std::make_unique<FakeLink>(link),
                         std::make_unique<FakeClock>(clock)};
 };
 
@@ -228,10 +229,11 @@ TEST_F(TerminalScreenTest, CloseLeavesTheCursorBelowTheScreen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.placement);
     TextConsole console;
+    DeferredDisplay display(console);
     LinkState link;
     link.size = {c.terminalRows, 80};
     ClockState clock;
-    TerminalScreen screen(console, std::make_unique<FakeLink>(link),
+    TerminalScreen screen(display, std::make_unique<FakeLink>(link),
                           std::make_unique<FakeClock>(clock));
     console.SetListener(&screen);
     console.ClearTextWindow();
@@ -262,10 +264,11 @@ TEST_F(TerminalScreenTest, CloseDrawsWhatIsStillPending) {
 
 TEST_F(TerminalScreenTest, DestroyingTheScreenClosesIt) {
   TextConsole console;
+  DeferredDisplay display(console);
   LinkState link;
   ClockState clock;
   {
-    TerminalScreen screen(console, std::make_unique<FakeLink>(link),
+    TerminalScreen screen(display, std::make_unique<FakeLink>(link),
                           std::make_unique<FakeClock>(clock));
     console.ClearTextWindow();
     screen.Flush();
@@ -329,9 +332,10 @@ TEST_F(TerminalScreenTest, CloseWaitsForASlowTerminalUnlessASignalEndsTheProgram
   for (const bool signalArrived : {false, true}) {
     SCOPED_TRACE(signalArrived ? "signal" : "no signal");
     TextConsole console;
+    DeferredDisplay display(console);
     LinkState link;
     ClockState clock;
-    TerminalScreen screen(console, std::make_unique<FakeLink>(link),
+    TerminalScreen screen(display, std::make_unique<FakeLink>(link),
                           std::make_unique<FakeClock>(clock));
     console.SetListener(&screen);
     console.ClearTextWindow();

@@ -405,17 +405,6 @@ TEST_F(TextConsoleTest, GenerationGrowsWithEveryChangeOfCellsOrCursor) {
   expectGrown("ClearTextWindow");
   console_.WriteText("\x1f", kNoLineEnd);
   expectGrown("cursor byte");
-  // A frame draws when the generation grew, and its look makes the write: so every frame
-  // shows the last number held.
-  const auto putDigit = [](CellBuffer& cells, int row, Colour colour, std::uint64_t number) {
-    const char digit = static_cast<char>('0' + number % 10);
-    cells.Put(row, 1, &digit, 1, colour);
-  };
-  for (std::uint64_t number = 1; number <= 3; ++number) {
-    ASSERT_TRUE(console_.HoldWrite(3, putDigit, number));
-    expectGrown("HoldWrite");
-    EXPECT_EQ(console_.cells().At(3, 1).byte, '0' + number);
-  }
 }
 
 // columnsLeft: what is left of the cursor's row, 0 in the pending-wrap state.
