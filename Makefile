@@ -91,7 +91,7 @@ windows-zip: windows
 # Windows program can pass (WINDOWS_E2E_TESTS); and the import files of the sample export and of
 # a generated 50 MB export, the same bytes as this machine's build makes.
 WINDOWS_E2E_BUILD ?= build-windows-e2e
-WINDOWS_E2E_TESTS ?= ^(BidTest|CommandLineEndToEndTest|SampleExportTest|CronExampleTest|ConversionTest\.(ThreeBulletinsInOneFile|BatchesOfTwo|OneBulletinPerFileStopsAfterFile99|EndsOfTheExport)$$|FaultsTest\.(LineTooLongInABody|FreeSpaceIsWhereTheImportFilesAre)$$)
+WINDOWS_E2E_TESTS ?= ^(BidTest|CommandLineEndToEndTest|SampleExportTest|HandOverScriptTest|ConversionTest\.(ThreeBulletinsInOneFile|BatchesOfTwo|OneBulletinPerFileStopsAfterFile99|EndsOfTheExport)$$|FaultsTest\.(LineTooLongInABody|FreeSpaceIsWhereTheImportFilesAre)$$)
 windows-test: build
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cross/windows.cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DKORVELT_TESTS=ON -DKORVELT_GTEST_SOURCE=/usr/src/googletest
