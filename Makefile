@@ -103,6 +103,7 @@ windows-test: build
 	ctest --test-dir $(WINDOWS_E2E_BUILD) -R '$(WINDOWS_E2E_TESTS)' --output-on-failure -j$(JOBS)
 	cmake --build $(BUILD) -j$(JOBS) --target korvelt_generate_export
 	cross/same_imports.sh $(BUILD) 50000000 $(WINDOWS_BUILD)
+	WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine wineserver -k
 
 bench: build
 	cmake --build $(BUILD) -j$(JOBS)

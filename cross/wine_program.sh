@@ -3,7 +3,8 @@
 # as qemu-user runs the ARM builds' programs: wine_program.sh PREFIX PROGRAM.exe ARGUMENTS...
 # The prefix is made once, and its wine server started to stay, with every stream of both
 # redirected: a server or service that held on to a test's output would keep ctest waiting
-# for its end.
+# for its end. The server stays until `WINEPREFIX=PREFIX wineserver -k` (make windows-test
+# ends with it).
 set -eu
 prefix=$1
 shift
