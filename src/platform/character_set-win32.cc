@@ -1,5 +1,6 @@
-// The character set of a Windows console is its output code page ("CP437", "CP850",
-// "CP65001" for UTF-8), converted to by WideCharToMultiByte.
+// On Windows the program's text is UTF-8 whatever the console's code page: a console is written
+// in UTF-16 (WriteFullyBlocking), a file or a pipe gets UTF-8 as the plain output does. Another
+// character set is a code page ("CP850"), converted to by WideCharToMultiByte.
 #include "platform/character_set.h"
 
 #include <algorithm>
@@ -9,11 +10,7 @@
 
 namespace korvelt {
 
-std::string LocaleCharacterSet() {
-  const UINT codePage = GetConsoleOutputCP();
-  return codePage == CP_UTF8 ? "UTF-8"
-                             : "CP" + std::to_string(codePage != 0 ? codePage : GetOEMCP());
-}
+std::string LocaleCharacterSet() { return "UTF-8"; }
 
 struct CharacterSetConverter::Converter {
   UINT codePage;  // 0: none, ASCII only

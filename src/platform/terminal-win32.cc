@@ -2,6 +2,9 @@
 // terminal's size. It has no terminfo entry: the console presenter draws it instead.
 #include "platform/terminal.h"
 
+#include <algorithm>
+#include <string>
+
 #include "platform/win32/system.h"
 
 namespace korvelt {
@@ -25,6 +28,21 @@ bool TerminalTypeKnown(std::string_view) { return false; }
 
 int WriteFullyBlocking(int fd, std::string_view bytes) {
   const HANDLE handle = win32::HandleOf(fd);
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    // The console shows UTF-16 as it is, whatever its code page.
+    const std::wstring wide = win32::Wide(bytes);
+    for (std::wstring_view text = wide; !text.empty();) {
+      DWORD written = 0;
+      const auto size = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1 << 14));
+      if (!WriteConsoleW(handle, text.data(), size, &written, nullptr)) {
+        return static_cast<int>(GetLastError());
+      }
+      if (written == 0) return ERROR_WRITE_FAULT;
+      text.remove_prefix(written);
+    }
+    return 0;
+  }
   while (!bytes.empty()) {
     DWORD written = 0;
     const auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
