@@ -258,10 +258,12 @@ OutputFile DosDrive::OpenForWriting(std::string_view dosPath,
     opening.Fail(kAccessError, 0, kRefusedImportFile);
   }
   // The same refusal holds if the entry was swapped meanwhile: the link itself is opened, not
-  // what it leads to, and looked at before anything is written.
-  const HANDLE handle =
-      CreateFileW(SystemPath(opening.hostPath()).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  // what it leads to, and looked at before anything is written. Shared for writing, as on
+  // Linux: a file another program writes (standard output sent to it) is refused by the check,
+  // not by the system.
+  const HANDLE handle = CreateFileW(SystemPath(opening.hostPath()).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) opening.FailWithError(LastError());
   FileDescriptor fd(win32::NumberOf(handle));
   if (!MayBeWritten(handle, kept)) opening.Fail(kAccessError, 0, kRefusedImportFile);

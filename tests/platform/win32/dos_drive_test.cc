@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/dos_failure.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
+#include "platform/win32/system.h"
 
 namespace korvelt {
 namespace {
@@ -121,6 +123,17 @@ TEST_F(WindowsDriveTest, OnlyARegularFileOfItsOwnIsWritten) {
   // The export under its one name again.
   EXPECT_EQ(FailureOf([&] { drive.OpenForWriting("\\TEMP\\IMPORT", kept); }),
             "Path/File access error opening \\TEMP\\IMPORT");
+  // A file that another handle writes, as standard output sent to it is, and that the run keeps.
+  const HANDLE writer = CreateFileW((temp / "IMPORT04.FBB").wstring().c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  const std::optional<FileIdentity> written = RegularFileOn(win32::NumberOf(writer));
+  ASSERT_TRUE(written);
+  const FileIdentity keptStream[] = {exportFile.identity(), *written};
+  EXPECT_EQ(FailureOf([&] { drive.OpenForWriting("\\TEMP\\IMPORT04.FBB", keptStream); }),
+            "Path/File access error opening \\TEMP\\IMPORT04.FBB");
+  CloseHandle(writer);
   EXPECT_TRUE(drive.Names("\\TEMP\\IMPORT", exportFile.identity()));
   EXPECT_FALSE(drive.Names("\\TEMP\\IMPORT01.FBB", exportFile.identity()));
   EXPECT_EQ(Read(root_ / "other"), "keep");
