@@ -1,10 +1,9 @@
 #include "platform/cell_console.h"
 
-#include <io.h>
-#include <windows.h>
-
 #include <algorithm>
 #include <vector>
+
+#include "platform/win32/system.h"
 
 namespace korvelt {
 namespace {
@@ -85,7 +84,7 @@ class WindowsConsole final : public CellConsole {
 }  // namespace
 
 std::unique_ptr<CellConsole> OpenCellConsole(int fd) {
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  const HANDLE handle = win32::HandleOf(fd);
   CONSOLE_SCREEN_BUFFER_INFO info;
   CONSOLE_CURSOR_INFO cursor;
   if (handle == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(handle, &info) ||
