@@ -32,12 +32,18 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin() {
     WriteHead(*subject);
     // Once the SB line is out, the end of the data completes the record instead of cutting it.
     const bool ended = !TransferBody();
+    if (shaping_ != nullptr && shaping_->fillsEmptyBody() && !bodyHasLine_) {
+      watcher_->Mended("an empty body line put in, as BPQ crashes on a message without one",
+                       headLine_);
+      watcher_->BodyLine({}, headLine_);
+      WriteLine({}, true);
+    }
     WriteEnd();
     Tick();
     if (ended) return Outcome::kExportEnded;
   } else {
     ++recordsBegun_;
-    WriteEnd();
+    if (shaping_ == nullptr || !shaping_->leavesOutLoneEnds()) WriteEnd();
     Tick();
   }
   return Outcome::kRecordWritten;
@@ -84,26 +90,68 @@ void BulletinTransfer::StopWriting() {
 
 [[gnu::always_inline]] inline void BulletinTransfer::WriteHead(std::string_view subject) {
   const std::string_view title = TitleOf(subject);
-  watcher_->BulletinFound(title, exportReader_.lineNumber());
+  bodyTop_ = true;
+  bodyHasLine_ = false;
+  headLine_ = exportReader_.lineNumber();
+  // What follows an LF in the title is a body line to the BBS.
+  if (shaping_ != nullptr) bodyHasLine_ = title.find('\n') != std::string_view::npos;
+  if (shaping_ == nullptr || shaping_->ShapeTitle(title, shapedTitle_, shaped_)) {
+    watcher_->BulletinFound(title, exportReader_.lineNumber());
+    if (withBid_) watcher_->BidMade(bid_.Value());
+    WriteLine(withBid_ ? SbLineWithBid() : std::string_view(sbLine_), quietSbLine_);
+    WriteExportLine(title);
+    return;
+  }
+  CheckShapedCopy();
+  const std::uint64_t line = exportReader_.lineNumber();
+  watcher_->BulletinFound(shapedTitle_, line);
   if (withBid_) watcher_->BidMade(bid_.Value());
   WriteLine(withBid_ ? SbLineWithBid() : std::string_view(sbLine_), quietSbLine_);
-  WriteExportLine(title);
+  WriteLine(shapedTitle_, false);
+  WriteShaped(shaped_, line);
+}
+
+void BulletinTransfer::WriteShaped(const RecordShaping::Lines& shaped, std::uint64_t line) {
+  for (const RecordShaping::Change& change : shaped.changes) watcher_->Mended(change.what, line);
+  for (const std::string& text : shaped.lines) {
+    watcher_->BodyLine(text, line);
+    WriteLine(text, false);
+    bodyTop_ = false;
+    bodyHasLine_ = true;
+  }
+}
+
+void BulletinTransfer::WriteBodyLine(std::string_view body, std::uint64_t line) {
+  if (shaping_ == nullptr || shaping_->ShapeBodyLine(body, bodyTop_, shaped_)) {
+    watcher_->BodyLine(body, line);
+    WriteExportLine(body);
+  } else {
+    CheckShapedCopy();
+    WriteShaped(shaped_, line);
+  }
+  bodyTop_ = false;
+  bodyHasLine_ = true;
 }
 
 [[gnu::always_inline]] inline bool BulletinTransfer::TransferBody() {
   if (!SkipLines(1)) return false;
   for (;;) {
     const std::uint64_t firstLine = exportReader_.lineNumber() + 1;
-    const std::string_view plain = TransferPlainLines();
-    if (!plain.empty() && watcher_->followsRecord()) watcher_->BodyLines(plain, firstLine);
+    // A top "R:" line may pass as plain: --mend reads the body's first line alone.
+    const bool alone = bodyTop_ && shaping_ != nullptr && shaping_->mends();
+    const std::string_view plain = alone ? std::string_view() : TransferPlainLines();
+    if (!plain.empty()) {
+      bodyTop_ = false;
+      bodyHasLine_ = true;
+      if (watcher_->followsRecord()) watcher_->BodyLines(plain, firstLine);
+    }
     const auto body = exportReader_.ReadLine();
     if (!body) return false;
     if (IsMarkerLine(*body)) {
       MarkerMet(*body);
       return true;
     }
-    watcher_->BodyLine(*body, exportReader_.lineNumber());
-    WriteExportLine(*body);
+    WriteBodyLine(*body, exportReader_.lineNumber());
     Tick();
   }
 }

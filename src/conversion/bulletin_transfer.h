@@ -12,6 +12,7 @@
 #include "conversion/bulletin_id.h"
 #include "conversion/bulletin_watcher.h"
 #include "conversion/export_reader.h"
+#include "conversion/record_shaping.h"
 #include "display/screen_output.h"
 #include "display/deferred_display.h"
 #include "platform/output_file.h"
@@ -46,6 +47,10 @@ class BulletinTransfer {
   void SetWatcher(BulletinWatcher* watcher) { watcher_ = watcher ? watcher : &noWatcher_; }
   /// Every SB line ends with " $" and the bulletin's BID.
   void SetWithBid(bool withBid) { withBid_ = withBid; }
+  /// The changes --mend or --bbs bpq make to the records; null: none.
+  void SetShaping(const RecordShaping* shaping) {
+    shaping_ = shaping != nullptr && shaping->active() ? shaping : nullptr;
+  }
   /// The record's first line, made once by the run before the first bulletin.
   void SetSbLine(std::string_view sbLine);
 
@@ -114,6 +119,14 @@ class BulletinTransfer {
   }
   /// The SB line, " $" and the BID.
   const std::string& SbLineWithBid();
+  /// Writes a body line or the title's rest as shaping made it, with its changes told.
+  void WriteShaped(const RecordShaping::Lines& shaped, std::uint64_t line);
+  /// A body line read alone: as it stands, or as shaping makes it.
+  void WriteBodyLine(std::string_view body, std::uint64_t line);
+  /// The shaped copy of the export's line is its bytes; fails as the reader does otherwise.
+  void CheckShapedCopy() {
+    if (!exportReader_.CopyHolds()) exportReader_.FailShrank();
+  }
   /// Reads and drops count lines; false when the data ended first.
   bool SkipLines(int count);
   /// A marker line was met: the next bulletin's BID starts with it.
@@ -137,6 +150,12 @@ class BulletinTransfer {
   BulletinId bid_;
   std::string syncLine_ = "       ";
   std::string sbLineWithBid_;
+  const RecordShaping* shaping_ = nullptr;
+  RecordShaping::Lines shaped_;
+  std::string shapedTitle_;
+  bool bodyTop_ = false;      // the next body line is the body's first
+  bool bodyHasLine_ = false;  // of the record under way
+  std::uint64_t headLine_ = 0;  // the subject line's
   std::uint64_t recordsBegun_ = 0;
   std::uint64_t bulletinsBegun_ = 0;
 };

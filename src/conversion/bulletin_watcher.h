@@ -28,6 +28,8 @@ class BulletinWatcher {
   virtual void BodyLine(std::string_view /*bodyLine*/, std::uint64_t /*line*/) {}
   /// The record's "/EX" was written: after a bulletin, or alone.
   virtual void RecordEnded() {}
+  /// The record was changed (--mend, --bbs bpq) at this line of the export; what: how.
+  virtual void Mended(std::string_view /*what*/, std::uint64_t /*line*/) {}
   /// The UTF-8 byte-order mark before the export's first line was left out.
   virtual void ByteOrderMarkSkipped() {}
 

@@ -89,7 +89,7 @@ std::string NearOptionWarning(std::string_view word, std::string_view name,
 namespace {
 
 // The Linux options, each a whole argument "--<name>".
-enum class LongOption { kHelp, kVersion, kCheck, kBid, kBbs };
+enum class LongOption { kHelp, kVersion, kCheck, kBid, kBbs, kMend };
 struct LongOptionName {
   std::string_view name;
   LongOption option;
@@ -102,6 +102,7 @@ constexpr LongOptionName kLongOptions[] = {
     {"check", LongOption::kCheck},
     {"bid", LongOption::kBid},
     {"bbs", LongOption::kBbs, true},
+    {"mend", LongOption::kMend},
 };
 
 // The BBS that --bbs names; false for a name of none.
@@ -168,6 +169,7 @@ ProgramRequest ParseArguments(int argc, const char* const* argv) {
         case LongOption::kVersion: version = true; break;
         case LongOption::kCheck: request.check = true; break;
         case LongOption::kBid: request.bid = true; break;
+        case LongOption::kMend: request.mend = true; break;
         case LongOption::kBbs:
           if (!ChooseBbs(value, request.bbses)) {
             unknown(equals == std::string_view::npos && !value.empty()
@@ -277,7 +279,8 @@ const std::array<std::string_view, 10> kHelpLines = {
 };
 
 const std::string_view kEnglishHelp =
-    "Usage: korvelt [--check] [--bid] [--bbs fbb|bpq] [/CALL <call>] [/B <count>] [/LOCAL]\n"
+    "Usage: korvelt [--check] [--bid] [--bbs fbb|bpq] [--mend] [/CALL <call>] [/B <count>]\n"
+    "               [/LOCAL]\n"
     "       korvelt /H | /? | --help | -h | --version\n"
     "\n"
     "Reads the message export \\TEMP\\IMPORT of the drive and writes its bulletins as FBB\n"
@@ -299,7 +302,11 @@ const std::string_view kEnglishHelp =
     "  --bid         end every SB line with \" $<BID>\", made from the bulletin's header,\n"
     "                so that a second import of the same bulletins is refused\n"
     "  --bbs fbb|bpq the BBS that imports the files, also --bbs=NAME: the warnings and\n"
-    "                --check speak of it alone; without it, of FBB and BPQ both\n"
+    "                --check speak of it alone; without it, of FBB and BPQ both;\n"
+    "                bpq: no record that would stop BPQ's import or crash it\n"
+    "  --mend        change what would keep a bulletin from reaching the BBS whole\n"
+    "                (a blank before a line the BBS would take for a command, a long\n"
+    "                title cut to 60, ...), each change told as \"mended:\"\n"
     "  -h, --help    this help\n"
     "  --version     the version\n"
     "\n"

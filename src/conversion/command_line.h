@@ -16,8 +16,8 @@ namespace korvelt {
 
 /// What the arguments ask for. The Linux options are whole arguments, taken out before the
 /// rest is joined into the command tail, so that none is ever read as part of a DOS option's
-/// value: "--help" or "-h" asks for the English help, "--version" for the version, "--check"
-/// and "--bid" change the run; any other argument that starts with "--" is a usage error, and
+/// value: "--help" or "-h" asks for the English help, "--version" for the version, "--check",
+/// "--bid", "--bbs" and "--mend" change the run; any other argument that starts with "--" is a usage error, and
 /// so is a long option's name with one dash ("-help", and "-V"). Other arguments with one "-"
 /// are part of the tail ("/B -5").
 struct ProgramRequest {
@@ -27,6 +27,7 @@ struct ProgramRequest {
   std::string commandTail;
   bool check = false;
   bool bid = false;
+  bool mend = false;
   /// --bbs NAME or --bbs=NAME.
   BbsChoice bbses;
   /// The first unknown argument, for kUsageError, and the long option it was meant to be.

@@ -48,8 +48,10 @@ ConversionRun::ConversionRun(const RunSettings& settings, const DosDrive& drive,
       screen_(screen),
       diagnostics_(diagnostics),
       waitForKey_(std::move(waitForKey)),
-      warnings_(diagnostics, settings.bbses) {
+      warnings_(diagnostics, settings.bbses),
+      shaping_(settings.bbses, settings.mend) {
   warnings_.SetWithBid(settings.withBid);
+  warnings_.SetLoneEndsLeftOut(shaping_.leavesOutLoneEnds());
 }
 
 int ConversionRun::Run() {
@@ -101,6 +103,7 @@ int ConversionRun::Check() {
     transfer_.emplace(*export_, display_, nullptr, BulletinTransfer::Mode::kCheckOnly);
     transfer_->SetWatcher(&warnings_);
     transfer_->SetWithBid(settings_.withBid);
+    transfer_->SetShaping(&shaping_);
     // Each import file is imported on its own, as the conversion would cut them.
     const float limit = settings_.bulletinsPerFile;
     float counter = 1;
@@ -181,6 +184,7 @@ void ConversionRun::Start() {
   transfer_.emplace(*export_, display_, &screen_);
   transfer_->SetWatcher(&warnings_);
   transfer_->SetWithBid(settings_.withBid);
+  transfer_->SetShaping(&shaping_);
   transfer_->SetSbLine(SbLine(settings_.bulletinsPerFile > 0 ? kBatchSbPrefix : kSingleFileSbPrefix,
                               settings_.routeSuffix, settings_.callSign));
   if (settings_.bulletinsPerFile == 0) OpenImportFile(ImportFilePath(FileNumberText(1)));

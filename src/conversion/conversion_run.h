@@ -102,6 +102,7 @@ class ConversionRun {
   Step step_ = Step::kRun;
   std::optional<DosFailure> runFailure_;
   Warnings warnings_;
+  RecordShaping shaping_;
 };
 
 }  // namespace korvelt

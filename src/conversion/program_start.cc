@@ -61,6 +61,7 @@ int ReadSettingsAndRun(const ProgramRequest& request, DeferredDisplay& display, 
   runSettings.checkOnly = request.check;
   runSettings.withBid = request.bid;
   runSettings.bbses = request.bbses;
+  runSettings.mend = request.mend;
   const DosDrive drive = DosDrive::FromEnvironment();
   ConversionRun run(runSettings, drive, display, screen, diagnostics, waitForKey);
   return run.Run();

@@ -23,8 +23,11 @@ struct RunSettings {
   bool checkOnly = false;
   /// --bid: every SB line ends with " $" and the bulletin's BID.
   bool withBid = false;
-  /// --bbs: the BBS that the warnings and --check speak of; both when none is named.
+  /// --bbs: the BBS that the warnings and --check speak of, and (bpq) the files are shaped for;
+  /// both when none is named.
   BbsChoice bbses;
+  /// --mend: the records changed so that each bulletin reaches those BBSes whole.
+  bool mend = false;
 };
 
 }  // namespace korvelt

@@ -266,7 +266,15 @@ void Warnings::SearchedLine(std::string_view searched, bool markerLine) {
                         : std::to_string(linesBefore_) +
                               " lines come before the first bulletin; each becomes";
   what += " a record of a lone \"/EX\"";
-  if (loneStops_) {
+  if (loneEndsLeftOut_) {
+    what = (linesBefore_ == 1 ? "mended: 1 line comes before the first bulletin; its record of "
+                                "a lone \"/EX\" was left out"
+                              : "mended: " + std::to_string(linesBefore_) +
+                                    " lines come before the first bulletin; their records of a "
+                                    "lone \"/EX\" were left out") +
+           std::string(", as BPQ reads such a record as a command (\"Bad Import Line\") and "
+                       "imports nothing more of the file");
+  } else if (loneStops_) {
     what += bbses_.both() ? ", which FBB passes over, but BPQ reads" : "; BPQ reads";
     what += " the first as a command (\"Bad Import Line\") and imports nothing more of the file";
   } else if (bbses_.fbb) {
@@ -274,6 +282,12 @@ void Warnings::SearchedLine(std::string_view searched, bool markerLine) {
   }
   any_ = true;
   out_.Write("korvelt: " + exportPath_ + ":1: warning: " + which + what);
+}
+
+void Warnings::Mended(std::string_view what, std::uint64_t line) {
+  any_ = true;
+  std::string text = "mended: ";
+  WriteLine(line, bulletin_, text.append(what));
 }
 
 void Warnings::BulletinFound(std::string_view title, std::uint64_t line) {

@@ -43,6 +43,8 @@ class Warnings : public BulletinWatcher, private HazardSink {
   void SetExportPath(std::string_view exportPath) { exportPath_ = HostText(exportPath); }
   /// Every SB line carries a BID of its own, so no "R:" line gives one.
   void SetWithBid(bool withBid) { withBid_ = withBid; }
+  /// The lines before the first bulletin write no lone "/EX" records (--bbs bpq, --mend).
+  void SetLoneEndsLeftOut(bool leftOut) { loneEndsLeftOut_ = leftOut; }
 
   /// Once, before anything else: every bulletin of the run is affected.
   void CheckCallSign(const RunSettings& settings);
@@ -79,6 +81,8 @@ class Warnings : public BulletinWatcher, private HazardSink {
     Settle();
   }
   void ByteOrderMarkSkipped() override;
+  /// A change the records got: "mended: <what>", at its line, of the bulletin under way.
+  void Mended(std::string_view what, std::uint64_t line) override;
 
   /// What the end shows: a Ctrl-Z with data after it, NULs dropped, the lines before the first
   /// bulletin, an export without one, and how many of each kind were not told one by one.
@@ -178,6 +182,7 @@ class Warnings : public BulletinWatcher, private HazardSink {
   bool inBulletin_ = false;  // the record under way is a bulletin's
   bool loneRecord_ = false;  // the record under way is a lone "/EX"
   bool loneStops_ = false;   // BPQ stopped at a lone "/EX" record
+  bool loneEndsLeftOut_ = false;
   // Lines read before the first bulletin, and what their bytes tell of the export.
   std::uint64_t linesBefore_ = 0;
   bool sawLineFeed_ = false;

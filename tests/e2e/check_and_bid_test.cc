@@ -76,7 +76,7 @@ TEST(CheckTest, JudgesWithoutTouchingTheDrive) {
        "korvelt: 2 bulletins in \\TEMP\\IMPORT; 0 would not reach BPQ whole; 0 would be stored "
        "changed\n"},
       {"a crash, which takes the rest with it",
-       {"/CALL PA3GVR", "--check", "--bbs=bpq"},
+       {"/CALL PA3GVR", "--check"},
        Bulletin("One", {}) + Bulletin("Two", {"b"}),
        3,
        "korvelt: 2 bulletins in \\TEMP\\IMPORT; 2 would not reach BPQ whole; 0 would be stored "

@@ -46,7 +46,7 @@ TEST(CommandLineEndToEndTest, HelpTouchesNothing) {
                                    "'\nTry 'korvelt --help' for more information.\n");
     } else if (last == "--help" || last == "-h") {
       EXPECT_EQ(result.status, 0) << last;
-      EXPECT_TRUE(result.output.starts_with("Usage: korvelt [--check] [--bid] [--bbs fbb|bpq] [/CALL <call>]")) << last;
+      EXPECT_TRUE(result.output.starts_with("Usage: korvelt [--check] [--bid] [--bbs fbb|bpq] [--mend] [/CALL <call>]")) << last;
       EXPECT_NE(result.output.find("\nSee man korvelt.\n"), std::string::npos) << last;
       EXPECT_EQ(result.errors, "") << last;
     } else {

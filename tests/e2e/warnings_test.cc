@@ -337,8 +337,7 @@ TEST(WarningsTest, EachBbsIsToldWhatItDoes) {
        "7: 1: line starts with \"/EX\"" + ends + "\n7: 1: line \"/EX\" ends a message that has no "
        "body line" + crash + "\n",
        "7: 1: line starts with \"/EX\"" + fbbEnds + "\n",
-       "7: 1: line starts with \"/EX\"; BPQ ends the bulletin here and reads the rest as "
-       "commands\n7: 1: line \"/EX\" ends a message that has no body line" + crash + "\n"},
+       "7: 1: mended: a blank put before \"/EX\", where BPQ would end the bulletin\n"},
       {"a line after the end that both read as a send command",
        Bulletin("One", {"a", "/EX", "So long"}) + kClean,
        "8: 1: line starts with \"/EX\"" + ends + "\n9: 1: after the end, FBB and BPQ read \"So "
@@ -350,22 +349,17 @@ TEST(WarningsTest, EachBbsIsToldWhatItDoes) {
        "as a send command and stores a stray message from the lines after it\n9: 1: FBB's stray "
        "message takes the record's \"/EX\" for its title and runs on into the next bulletin\n14: "
        "2: FBB stores this bulletin inside the stray message that began in the bulletin before\n",
-       "8: 1: line starts with \"/EX\"; BPQ ends the bulletin here and reads the rest as "
-       "commands\n9: 1: after the end, BPQ reads \"So long\", a line of two words, as a send "
-       "command and stores a stray message from the lines after it\n9: 1: BPQ's stray message "
-       "has no body line" + crash + "\n"},
+       "8: 1: mended: a blank put before \"/EX\", where BPQ would end the bulletin\n"},
       {"three words after the end",
        Bulletin("One", {"a", "/ex", "see you all", "b"}) + kClean,
        "8: 1: line starts with \"/ex\"" + ends + "\n9: 1: after the end, BPQ reads \"see you "
        "all\" as a command (\"Invalid Format\") and passes over the lines up to the next "
        "\"/EX\"\n",
        "8: 1: line starts with \"/ex\"" + fbbEnds + "\n",
-       "8: 1: line starts with \"/ex\"; BPQ ends the bulletin here and reads the rest as "
-       "commands\n9: 1: after the end, BPQ reads \"see you all\" as a command (\"Invalid "
-       "Format\") and passes over the lines up to the next \"/EX\"\n"},
+       "8: 1: mended: a blank put before \"/ex\", where BPQ would end the bulletin\n"},
       {"an empty body", Bulletin("One", {}) + kClean,
        "5: 1: the message ends here without a body line" + crash + "\n", "",
-       "5: 1: the message ends here without a body line" + crash + "\n"},
+       "5: 1: mended: an empty body line put in, as BPQ crashes on a message without one\n"},
       {"a title that spills a command into FBB's body",
        Bulletin(std::string(71, 'T') + "/AB", {"a"}) + kClean,
        "5: 1: title of 74 characters; FBB and BPQ cut it to 60\n",
@@ -380,9 +374,7 @@ TEST(WarningsTest, EachBbsIsToldWhatItDoes) {
        "body line\n5: 1: \"/EX\" follows an LF inside the line, which the BBS reads as a line "
        "end" + fbbEnds + "\n",
        "5: 1: the title holds an LF at byte 9; BPQ ends it there and makes the rest the first "
-       "body line\n5: 1: \"/EX\" follows an LF inside the line, which the BBS reads as a line "
-       "end; BPQ ends the bulletin here and reads the rest as commands\n5: 1: line \"/EX\" ends a "
-       "message that has no body line" + crash + "\n"},
+       "body line\n5: 1: mended: a blank put before \"/EX\", where BPQ would end the bulletin\n"},
       {"forwarding headers",
        Bulletin("One", {"R:200101/0914Z @:PI8HGL $:HZ001", "a"}) +
            Bulletin("Two", {"R:200101/0914Z @:PI8HGL $:HZ001", "b"}) + kClean,
@@ -437,9 +429,12 @@ TEST(WarningsTest, EachBbsIsToldWhatItDoes) {
       EXPECT_EQ(result.status, 0) << c.name << " " << bbs;
       EXPECT_EQ(result.errors, expand((drive / "TEMP/IMPORT").string(), expected))
           << c.name << " " << bbs;
+      // --bbs bpq shapes the files where BPQ would stop or crash (MendTest holds them).
       const std::string written = ReadFile(drive / "TEMP/IMPORT01.FBB");
       if (files.empty()) files = written;
-      EXPECT_EQ(written, files) << c.name << " " << bbs;
+      if (bbs != "--bbs=bpq" || c.bpq.find("mended: ") == std::string::npos) {
+        EXPECT_EQ(written, files) << c.name << " " << bbs;
+      }
     }
   }
 }
