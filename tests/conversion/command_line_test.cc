@@ -226,6 +226,7 @@ TEST(ParseArgumentsTest, LongOptionsWithOneDashAreUsageErrorsNamingTheLongForm) 
       {{"-check"}, "-check", "--check"},
       {{"/CALL", "PA3GVR", "-bid"}, "-bid", "--bid"},
       {{"-bbs", "fbb"}, "-bbs", "--bbs"},
+      {{"-mend"}, "-mend", "--mend"},
       // The first mistake is the one named, whichever kind it is.
       {{"--verbose", "-help"}, "--verbose", ""},
       {{"-check", "--verbose"}, "-check", "--check"},
