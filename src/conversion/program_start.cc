@@ -38,8 +38,9 @@ int WithOutputChecked(int status, int writeError, Diagnostics& diagnostics) {
   return status == 0 ? kFailedRunStatus : status;
 }
 
-int ReadSettingsAndRun(const ProgramRequest& request, DeferredDisplay& display, ScreenOutput& screen,
-                       Diagnostics& diagnostics, const std::function<void()>& waitForKey) {
+int ReadSettingsAndRun(const ProgramRequest& request, DeferredDisplay& display,
+                       ScreenOutput& screen, Diagnostics& diagnostics,
+                       const std::function<void()>& waitForKey) {
   std::variant<RunSettings, HelpRequested> settings;
   const std::string commandText = FormCommandText(request.commandTail);
   try {
@@ -94,12 +95,8 @@ int ProgramStart(int argc, const char* const* argv) {
   DeferredDisplay display(console);
   // A check shows no display: the console takes at most the report of a fatal error.
   const std::unique_ptr<ScreenOutput> screen =
-      request.check ? PlainOutput(display) : ChooseScreenOutput(display);
+      request.check ? PlainOutput(display) : ChooseScreenOutput(display, diagnostics);
   console.SetListener(screen.get());
-  // Lines for standard error would land on the display: they wait for its end.
-  if (screen->ShowsEchoedLines() && SameTerminal(kStandardOutput, kStandardError)) {
-    diagnostics.HoldBack();
-  }
   std::function<void()> waitForKey;
   if (IsTerminal(kStandardInput) && IsTerminal(kStandardOutput)) waitForKey = [] { WaitForKey(); };
   int status = 0;

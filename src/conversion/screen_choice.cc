@@ -26,9 +26,7 @@ class PlatformLink final : public TerminalLink {
   std::size_t WriteWhatFits(std::string_view bytes) override {
     return output_.WriteWhatFits(bytes);
   }
-  bool WriteUntilSignal(std::string_view bytes) override {
-    return output_.WriteUntilSignal(bytes);
-  }
+  bool WriteUntilSignal(std::string_view bytes) override { return output_.WriteUntilSignal(bytes); }
   void DiscardQueued() override { output_.DiscardQueued(); }
   void SetLeavingSequence(std::string_view bytes) override { output_.SetLeavingSequence(bytes); }
   TerminalArea Size() override {
@@ -78,7 +76,7 @@ std::unique_ptr<ScreenOutput> PlainOutput(DeferredDisplay& display, int fd) {
 }
 
 ScreenDecision DecideScreen(const OutputFacts& facts) {
-  const std::string plain = "; writing plain output\n";
+  const std::string plain = "; writing plain output";
   if (!facts.cellConsole) {
     if (!facts.terminal || facts.type == "dumb") return {};
     if (!facts.type || facts.type->empty()) return {.why = "korvelt: TERM is not set" + plain};
@@ -86,26 +84,36 @@ ScreenDecision DecideScreen(const OutputFacts& facts) {
       return {.why = "korvelt: terminal type " + HostText(*facts.type) + " is not known" + plain};
     }
   }
-  if (facts.size.columns < kMinimumTerminalColumns || facts.size.rows < kMinimumTerminalRows) {
-    const std::string what = facts.cellConsole ? "console window" : "terminal";
-    return {.why = "korvelt: " + what + " is " + std::to_string(facts.size.columns) + "x" +
-                   std::to_string(facts.size.rows) + ", needs at least " +
-                   std::to_string(kMinimumTerminalColumns) + "x" +
-                   std::to_string(kMinimumTerminalRows) + plain};
-  }
+  const std::string size =
+      std::to_string(facts.size.columns) + "x" + std::to_string(facts.size.rows);
+  const std::string minimum =
+      std::to_string(kMinimumTerminalColumns) + "x" + std::to_string(kMinimumTerminalRows);
+  const bool small =
+      facts.size.columns < kMinimumTerminalColumns || facts.size.rows < kMinimumTerminalRows;
   // A console of cells takes the glyphs as Unicode.
-  if (facts.cellConsole) return {.live = true};
-  return {.live = true, .utf8 = IsUtf8(facts.characterSet)};
+  if (facts.cellConsole) {
+    if (small)
+      return {.why = "korvelt: console window is " + size + ", needs at least " + minimum + plain};
+    return {.live = true};
+  }
+  // Plain lines of 80 columns would wrap into a screen nobody can read on a small terminal
+  // (a phone over SSH): the live screen shows its top left part instead.
+  return {
+      .live = true,
+      .utf8 = IsUtf8(facts.characterSet),
+      .why = small ? "korvelt: terminal is " + size + ", screen cut to fit (needs " + minimum + ")"
+                   : std::string()};
 }
 
-std::unique_ptr<ScreenOutput> ChooseScreenOutput(DeferredDisplay& display, int outFd, int errFd) {
+std::unique_ptr<ScreenOutput> ChooseScreenOutput(DeferredDisplay& display, Diagnostics& diagnostics,
+                                                 int outFd, int errFd) {
   std::unique_ptr<CellConsole> cellConsole = OpenCellConsole(outFd);
   const OutputFacts facts = cellConsole ? FactsOf(*cellConsole) : FactsOf(outFd);
   const ScreenDecision decision = DecideScreen(facts);
-  if (!decision.live) {
-    if (!decision.why.empty()) WriteFullyBlocking(errFd, decision.why);
-    return PlainOutput(display, outFd);
-  }
+  // Lines for standard error would land on the screen: they wait for its end.
+  if (decision.live && SameTerminal(outFd, errFd)) diagnostics.HoldBack();
+  if (!decision.why.empty()) diagnostics.Write(decision.why);
+  if (!decision.live) return PlainOutput(display, outFd);
   if (cellConsole) {
     return std::make_unique<ConsoleScreen>(display, std::move(cellConsole),
                                            std::make_unique<SteadyClock>());

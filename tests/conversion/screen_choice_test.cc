@@ -70,7 +70,7 @@ class ScopedEnvironment {
 
 TEST(ScreenChoiceTest, KnownTerminalsShowTheScreenInTheLocalesCharacterSet) {
   const TerminalSize big{25, 80};
-  const std::string plain = "; writing plain output\n";
+  const std::string plain = "; writing plain output";
   const struct {
     OutputFacts facts;
     bool live;
@@ -86,8 +86,10 @@ TEST(ScreenChoiceTest, KnownTerminalsShowTheScreenInTheLocalesCharacterSet) {
       {{true, big, "", false, "UTF-8"}, false, true, "korvelt: TERM is not set" + plain},
       {{true, big, "teletype-9", false, "UTF-8"}, false, true,
        "korvelt: terminal type teletype-9 is not known" + plain},
-      {{true, {23, 80}, "xterm", true, "UTF-8"}, false, true,
-       "korvelt: terminal is 80x23, needs at least 80x24" + plain},
+      {{true, {23, 80}, "xterm", true, "UTF-8"}, true, true,
+       "korvelt: terminal is 80x23, screen cut to fit (needs 80x24)"},
+      {{true, {20, 60}, "xterm", true, "ISO-8859-1"}, true, false,
+       "korvelt: terminal is 60x20, screen cut to fit (needs 80x24)"},
       // A console written cell by cell needs no TERM, only a window that is large enough.
       {{false, big, std::nullopt, false, "", true}, true, true, ""},
       {{false, {30, 120}, "dumb", false, "", true}, true, true, ""},
@@ -121,7 +123,7 @@ TEST(ScreenChoiceTest, Latin1GlyphsComeFromIconvWithStandIns) {
   EXPECT_EQ(table.Glyph(0x01), "?");
 }
 
-TEST(ScreenChoiceTest, TerminalOfAtLeast80By24IsShownLive) {
+TEST(ScreenChoiceTest, TerminalOfAnySizeIsShownLiveAndOneBelow80By24SaysSo) {
   const ScopedEnvironment term("TERM", "xterm");
   const struct {
     int rows;
@@ -132,9 +134,12 @@ TEST(ScreenChoiceTest, TerminalOfAtLeast80By24IsShownLive) {
       {25, 80, true, ""},
       {24, 80, true, ""},
       {60, 200, true, ""},
-      {20, 70, false, "korvelt: terminal is 70x20, needs at least 80x24; writing plain output\n"},
-      {25, 79, false, "korvelt: terminal is 79x25, needs at least 80x24; writing plain output\n"},
-      {23, 80, false, "korvelt: terminal is 80x23, needs at least 80x24; writing plain output\n"},
+      {20, 60, true,
+       "korvelt: terminal is 60x20, screen cut to fit (needs 80x24)\n"},
+      {25, 79, true,
+       "korvelt: terminal is 79x25, screen cut to fit (needs 80x24)\n"},
+      {23, 80, true,
+       "korvelt: terminal is 80x23, screen cut to fit (needs 80x24)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
@@ -144,8 +149,8 @@ TEST(ScreenChoiceTest, TerminalOfAtLeast80By24IsShownLive) {
     ASSERT_TRUE(pty.SetSize(c.rows, c.columns));
     TextConsole console;
     DeferredDisplay display(console);
-
-    const auto screen = ChooseScreenOutput(display, pty.terminal(), errors.writeEnd());
+    Diagnostics diagnostics(errors.writeEnd());
+    const auto screen = ChooseScreenOutput(display, diagnostics, pty.terminal(), errors.writeEnd());
     EXPECT_EQ(dynamic_cast<TerminalScreen*>(screen.get()) != nullptr, c.live);
     EXPECT_EQ(dynamic_cast<PlainScreen*>(screen.get()) != nullptr, !c.live);
     EXPECT_EQ(errors.Drain(), c.why);
@@ -160,7 +165,8 @@ TEST(ScreenChoiceTest, DumbTerminalGetsThePlainOutputSilently) {
   ASSERT_TRUE(pty.SetSize(25, 80));
   TextConsole console;
   DeferredDisplay display(console);
-  const auto screen = ChooseScreenOutput(display, pty.terminal(), errors.writeEnd());
+  Diagnostics diagnostics(errors.writeEnd());
+  const auto screen = ChooseScreenOutput(display, diagnostics, pty.terminal(), errors.writeEnd());
   EXPECT_NE(dynamic_cast<PlainScreen*>(screen.get()), nullptr);
   EXPECT_EQ(errors.Drain(), "");
 }
@@ -171,7 +177,8 @@ TEST(ScreenChoiceTest, PipeGetsThePlainOutputSilently) {
   ErrorPipe errors;
   TextConsole console;
   DeferredDisplay display(console);
-  const auto screen = ChooseScreenOutput(display, out[1], errors.writeEnd());
+  Diagnostics diagnostics(errors.writeEnd());
+  const auto screen = ChooseScreenOutput(display, diagnostics, out[1], errors.writeEnd());
   EXPECT_NE(dynamic_cast<PlainScreen*>(screen.get()), nullptr);
   EXPECT_EQ(errors.Drain(), "");
   close(out[0]);

@@ -310,17 +310,45 @@ TEST_F(TerminalTest, ScreenIsUpToDateWhileWaitingAndRestoredAfterASignal) {
   }
 }
 
-TEST_F(TerminalTest, TooSmallTerminalGetsThePlainOutputAndSaysWhy) {
-  TerminalRun run(20, 70);
-  WriteFile(run.drive() / "TEMP/IMPORT", kTwoBulletins);
-  ASSERT_TRUE(run.Start());
-  ASSERT_EQ(run.Status(), 0);
-  EXPECT_EQ(run.Errors(),
-            "korvelt: terminal is 70x20, needs at least 80x24; writing plain output\n" +
-                testing::kNoCallWarning);
+/// The rows as a terminal of so many rows and columns shows them: the top left of the screen.
+std::vector<std::string> TopLeft(std::vector<std::string> rows, int shownRows, int columns) {
+  rows.resize(static_cast<std::size_t>(shownRows));
+  for (std::string& row : rows) {
+    // The rule's glyph is the one character of more than a byte here.
+    std::size_t at = 0;
+    for (int column = 0; column < columns && at < row.size(); ++column) {
+      at += row.compare(at, 3, "\u2500") == 0 ? 3 : 1;
+    }
+    row.resize(at);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+  }
+  return rows;
+}
+
+TEST_F(TerminalTest, SmallTerminalShowsTheTopLeftOfTheScreenAndSaysSo) {
+  // As on a phone over SSH: the screen's rows 1-20 and columns 1-60, live, and the prompt
+  // below what the closing screen shows of them.
+  TerminalRun run(20, 60);
+  ASSERT_TRUE(run.MakeExportAFifo() && run.Start());
+  const int writer = run.SendToExport(kTwoBulletins);
+  ASSERT_GE(writer, 0) << "the program never took the export";
+  ASSERT_TRUE(run.Shows(TopLeft(WaitingScreen(), 20, 60))) << Joined(run.terminal().Rows());
+  EXPECT_EQ(run.terminal().Query("cursor_flag"), "0");
+
+  const std::string third = Bulletin("Third", {"body 3"});
+  ASSERT_EQ(write(writer, third.data(), third.size()), static_cast<ssize_t>(third.size()));
+  close(writer);
+  ASSERT_EQ(run.Status(), 0) << run.Errors();
+  std::vector<std::string> expected = TopLeft(FinalScreen(), 7, 60);
+  expected.push_back(kPrompt);
+  expected.resize(20);
+  EXPECT_TRUE(run.Shows(expected)) << Joined(run.terminal().Rows());
   EXPECT_EQ(run.terminal().Query("cursor_flag"), "1");
-  const std::vector<std::string> rows = run.terminal().Rows();
-  EXPECT_EQ(rows.back(), kPrompt);
+  EXPECT_TRUE(run.ModesRestored());
+  EXPECT_EQ(run.Errors(),
+            "korvelt: terminal is 60x20, screen cut to fit (needs 80x24)\n" +
+                testing::kNoCallWarning);
+  EXPECT_EQ(ReadFile(run.drive() / "TEMP/IMPORT01.FBB"), Converted(kTwoBulletins + third));
 }
 
 /// True once the process is stopped (within a few seconds).
