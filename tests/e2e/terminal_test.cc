@@ -415,9 +415,11 @@ TEST_F(TerminalTest, ExportCutShortOnTmpfsEndsTheRunAsInPlainMode) {
     return rows.size() == 25 && rows[4] == "C:\\" && rows.back() == kPrompt;
   }, std::chrono::seconds(10))) << Joined(run.terminal().Rows());
   EXPECT_EQ(run.terminal().Query("cursor_flag"), "1");
-  // What was converted before the cut is in the file, up to a line end.
+  // What was converted before the cut is in the file, up to a line end, but for the copy that
+  // was under way at the cut: its check fails and it is taken back, and one copy fills at most
+  // one of the writer's buffers.
   const std::string converted = ReadFile(importPath);
-  EXPECT_GE(converted.size(), kConvertedBeforeTheCut);
+  EXPECT_GE(converted.size(), kConvertedBeforeTheCut - (std::uintmax_t{1} << 20));
   EXPECT_TRUE(converted.ends_with("\r\n"));
   const auto differs = std::mismatch(converted.begin(), converted.end(), whole.begin(), whole.end());
   EXPECT_TRUE(differs.first == converted.end())
