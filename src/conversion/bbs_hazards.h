@@ -169,6 +169,8 @@ class BbsReading {
   bool stopped() const { return state_ == State::kStopped; }
   /// The last line was read as a line of a bulletin's body.
   bool readsBody() const { return state_ == State::kBody; }
+  /// The last line was read as a command that starts nothing, or ended a message.
+  bool readsCommands() const { return state_ == State::kCommands; }
 
  private:
   enum class State {

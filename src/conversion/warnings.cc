@@ -520,6 +520,39 @@ void Warnings::TellForwardHeader(const HazardMet& met, bool both) {
   Warn(static_cast<int>(met.hazard), met.line, "the body starts with an \"R:\" line" + what);
 }
 
+std::string Warnings::WhatTheOtherDoes(const HazardMet& met) const {
+  const Bbs other = met.bbs == Bbs::kFbb ? Bbs::kBpq : Bbs::kFbb;
+  for (const Pending& pending : pending_) {
+    if (pending.met.bbs == other && pending.met.line == met.line && pending.met.at == met.at) {
+      return {};  // told in a warning of its own
+    }
+  }
+  const BbsReading* reading = nullptr;
+  for (const BbsReading& candidate : readings_) {
+    if (candidate.bbs() == other) reading = &candidate;
+  }
+  if (reading == nullptr) return {};
+  switch (met.hazard) {
+    case Hazard::kEnds:
+    case Hazard::kDrops:
+      return reading->readsBody() ? "; " + std::string(BbsName(other)) + " stores the line"
+                                  : std::string();
+    case Hazard::kStray:
+    case Hazard::kStopsImport:
+    case Hazard::kSkips:
+      // After the same end, a line the other takes for no command.
+      return !met.text.empty() && reading->readsCommands()
+                 ? "; " + std::string(BbsName(other)) + " passes over it"
+                 : std::string();
+    case Hazard::kCrashes:
+      return met.text.empty() && !met.inStray && reading->readsCommands()
+                 ? "; FBB stores it with an empty body"
+                 : std::string();
+    default:
+      return {};
+  }
+}
+
 void Warnings::TellMet() {
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     Pending& pending = pending_[i];
@@ -543,12 +576,7 @@ void Warnings::TellMet() {
     }
     Note(met.bbs, met.harm, met.hazard);
     std::string what = Text(met, both ? "FBB and BPQ" : BbsName(met.bbs), both);
-    if (!both && bbses_.both() && met.bbs == Bbs::kFbb &&
-        (met.hazard == Hazard::kEnds || met.hazard == Hazard::kDrops)) {
-      for (const BbsReading& reading : readings_) {
-        if (reading.bbs() == Bbs::kBpq && reading.readsBody()) what += "; BPQ stores the line";
-      }
-    }
+    if (!both && bbses_.both()) what += WhatTheOtherDoes(met);
     Warn(static_cast<int>(met.hazard), met.line, what);
   }
   pending_.clear();

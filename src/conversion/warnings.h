@@ -136,6 +136,9 @@ class Warnings : public BulletinWatcher, private HazardSink {
   void TellEnd();
   std::string Text(const HazardMet& met, std::string_view who, bool both) const;
   void TellForwardHeader(const HazardMet& met, bool both);
+  /// "; BPQ stores the line", and the like: what the other BBS did at the same place, where
+  /// both are spoken of and it was not told already.
+  std::string WhatTheOtherDoes(const HazardMet& met) const;
   /// "FBB", "BPQ" or "FBB and BPQ", as the BBSes named.
   std::string Who(bool fbb, bool bpq) const;
   void Note(Bbs bbs, Harm harm, Hazard hazard);

@@ -354,11 +354,13 @@ TEST(WarningsTest, EachBbsIsToldWhatItDoes) {
        Bulletin("One", {"a", "/ex", "see you all", "b"}) + kClean,
        "8: 1: line starts with \"/ex\"" + ends + "\n9: 1: after the end, BPQ reads \"see you "
        "all\" as a command (\"Invalid Format\") and passes over the lines up to the next "
-       "\"/EX\"\n",
+       "\"/EX\"; FBB passes over it\n",
        "8: 1: line starts with \"/ex\"" + fbbEnds + "\n",
        "8: 1: mended: a blank put before \"/ex\", where BPQ would end the bulletin\n"},
       {"an empty body", Bulletin("One", {}) + kClean,
-       "5: 1: the message ends here without a body line" + crash + "\n", "",
+       "5: 1: the message ends here without a body line" + crash +
+           "; FBB stores it with an empty body\n",
+       "",
        "5: 1: mended: an empty body line put in, as BPQ crashes on a message without one\n"},
       {"a title that spills a command into FBB's body",
        Bulletin(std::string(71, 'T') + "/AB", {"a"}) + kClean,
