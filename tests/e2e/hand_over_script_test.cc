@@ -183,6 +183,28 @@ TEST(HandOverScriptTest, FindsKorveltBesideItselfUnderCronsPath) {
   EXPECT_EQ(ReadFile(sysop.importFile()), Converted(kFirst));
 }
 
+TEST(HandOverScriptTest, MendPassesWhatCanBeMended) {
+  Sysop sysop;
+  // FBB and BPQ would end the bulletin at its first line and read the rest as commands.
+  const std::string cut = Bulletin("Cut", {"/EX", "the rest"});
+  sysop.Save(cut);
+  ScriptResult result = sysop.Run();
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_FALSE(std::filesystem::exists(sysop.importFile()));
+  result = sysop.Run("MEND=yes");
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(ReadFile(sysop.importFile()), Converted(cut, "--bbs fbb --mend"));
+  EXPECT_NE(ReadFile(sysop.importFile()).find("\r\n /EX\r\nthe rest\r\n"), std::string::npos);
+
+  // What --mend cannot mend stays held: a sender the BBS refuses.
+  Sysop refused;
+  refused.Save(kFirst);
+  result = refused.Run("MEND=yes CALL=PA3.GV");
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_NE(result.output.find("; mend it or remove it; 0 more wait behind it\n"), std::string::npos)
+      << result.output;
+}
+
 TEST(HandOverScriptTest, UnderItsBpqNameItChecksAndMakesTheFilesForBpq) {
   Sysop sysop;
   const ScriptResult unset = sysop.Run("", testing::kBpqHandOverScript);
