@@ -227,6 +227,7 @@ TEST(ParseArgumentsTest, LongOptionsWithOneDashAreUsageErrorsNamingTheLongForm) 
       {{"/CALL", "PA3GVR", "-bid"}, "-bid", "--bid"},
       {{"-bbs", "fbb"}, "-bbs", "--bbs"},
       {{"-mend"}, "-mend", "--mend"},
+      {{"-mend"}, "-mend", "--mend"},
       // The first mistake is the one named, whichever kind it is.
       {{"--verbose", "-help"}, "--verbose", ""},
       {{"-check", "--verbose"}, "-check", "--check"},

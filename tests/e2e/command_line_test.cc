@@ -60,7 +60,7 @@ TEST(CommandLineEndToEndTest, HelpTouchesNothing) {
 }
 
 TEST(CommandLineEndToEndTest, LongOptionsWithOneDashConvertNothing) {
-  for (const char* argument : {"-help", "-version", "-V", "-check", "-bid", "-bbs"}) {
+  for (const char* argument : {"-help", "-version", "-V", "-check", "-bid", "-bbs", "-mend"}) {
     testing::TempDrive drive;
     WriteFile(drive / "TEMP/IMPORT", Bulletin("One", {"a"}));
     WriteFile(drive / "TEMP/IMPORT01.FBB", "kept");
