@@ -294,7 +294,7 @@ void ExpectFateShown(Fate fate, const ExportedBulletin& exported,
     case Fate::kWhole:
       EXPECT_EQ(own.title, trimmed);
       EXPECT_EQ(own.body, exported.body);
-      EXPECT_EQ(own.date, own.stored) << "a date taken from the bulletin";
+      EXPECT_TRUE(own.DatedWhenStored()) << "a date taken from the bulletin: " << own.date;
       break;
     case Fate::kEnds:
     case Fate::kStray:
@@ -483,7 +483,11 @@ TEST(FbbHazardsTest, StoresEachHazardAsTheTableSays) {
   for (const std::size_t kept : {0, 2, 3}) {
     ASSERT_LT(next, stored.size());
     EXPECT_EQ(stored[next].title, ExportedBulletins(kBidExport)[kept].title);
-    EXPECT_EQ(stored[next].date, kept == 0 ? stored[next].stored : kForwardHeaderDate);
+    if (kept == 0) {
+      EXPECT_TRUE(stored[next].DatedWhenStored()) << stored[next].date;
+    } else {
+      EXPECT_EQ(stored[next].date, kForwardHeaderDate);
+    }
     EXPECT_EQ(stored[next++].bid, bids[kept]);
   }
   for (const std::size_t dated : {3, 4}) {
@@ -553,7 +557,7 @@ TEST(FbbHazardsTest, StoresEveryBulletinOfAMendedFileWhole) {
     // FBB drops a title's trailing blanks, which no BBS shows.
     EXPECT_EQ(stored[i].title, FbbTitle(records[i].title));
     EXPECT_EQ(stored[i].body, records[i].body);
-    EXPECT_EQ(stored[i].date, stored[i].stored) << "a date taken from the bulletin";
+    EXPECT_TRUE(stored[i].DatedWhenStored()) << "a date taken from the bulletin: " << stored[i].date;
     EXPECT_EQ(stored[i].bid, std::to_string(stored[i].number) + "_PI8TST");
   }
 }

@@ -36,6 +36,10 @@ struct StoredMessage {
   long long date = 0;    // its own date: the top R: line's where FBB read one
   std::string to, route, from, bid, title;
   std::string body;  // the lines as stored, each with CR LF
+
+  /// The date is the import's own, not one taken from the bulletin. FBB reads its clock for each
+  /// of the two, so they may lie in two neighbouring seconds.
+  bool DatedWhenStored() const { return date >= stored - 1 && date <= stored + 1; }
 };
 
 struct CommandResult {
