@@ -13,7 +13,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -216,6 +215,30 @@ std::vector<std::string_view> FieldsOf(std::string_view line) {
   return fields;
 }
 
+// The lines of a small file of the system's (in /proc), read whole; none when it cannot be read.
+// Not through a file stream: that pulls the stream and locale machinery into the static binary,
+// whose start then takes a good part longer for every run.
+std::vector<std::string> LinesOf(const std::string& path) {
+  std::vector<std::string> lines;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return lines;
+  std::string text;
+  char block[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(block, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
 // Where the upper directory of the overlay's directory open on fd lies, as this system names
 // it; nothing when fd is on no overlay, or on one without an upper directory, or its mount
 // cannot be found.
@@ -223,14 +246,12 @@ std::optional<std::string> OverlayUpperOf(int fd, const std::string& path) {
   constexpr decltype(statfs::f_type) kOverlayMagic = 0x794c7630;
   struct statfs fileSystem;
   if (::fstatfs(fd, &fileSystem) != 0 || fileSystem.f_type != kOverlayMagic) return std::nullopt;
-  std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
   std::string mountId;
-  for (std::string line; std::getline(info, line);) {
+  for (const std::string& line : LinesOf("/proc/self/fdinfo/" + std::to_string(fd))) {
     const auto fields = FieldsOf(line);
     if (fields.size() == 2 && fields[0] == "mnt_id:") mountId = fields[1];
   }
-  std::ifstream mounts("/proc/self/mountinfo");
-  for (std::string line; std::getline(mounts, line);) {
+  for (const std::string& line : LinesOf("/proc/self/mountinfo")) {
     // id parent major:minor root mount-point options... - type source super-options
     const std::vector<std::string_view> fields = FieldsOf(line);
     if (fields.size() < 5 || fields[0] != mountId) continue;
