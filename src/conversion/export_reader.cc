@@ -7,7 +7,6 @@
 #include "conversion/export_reader.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/byte_lanes.h"
 #include "conversion/import_record.h"

@@ -10,7 +10,6 @@
 #include <cassert>
 #include <cstddef>
 #include <functional>
-#include <utility>
 
 #include "display/ordinary_text.h"
 
