@@ -32,18 +32,13 @@ BulletinTransfer::Outcome BulletinTransfer::TransferBulletin() {
     WriteHead(*subject);
     // Once the SB line is out, the end of the data completes the record instead of cutting it.
     const bool ended = !TransferBody();
-    if (shaping_ != nullptr && shaping_->fillsEmptyBody() && !bodyHasLine_) {
-      watcher_->Mended("an empty body line put in, as BPQ crashes on a message without one",
-                       headLine_);
-      watcher_->BodyLine({}, headLine_);
-      WriteLine({}, true);
-    }
+    FillEmptyBody();
     WriteEnd();
     Tick();
     if (ended) return Outcome::kExportEnded;
   } else {
     ++recordsBegun_;
-    if (shaping_ == nullptr || !shaping_->leavesOutLoneEnds()) WriteEnd();
+    WriteLoneEnd();
     Tick();
   }
   return Outcome::kRecordWritten;
@@ -90,25 +85,34 @@ void BulletinTransfer::StopWriting() {
 
 [[gnu::always_inline]] inline void BulletinTransfer::WriteHead(std::string_view subject) {
   const std::string_view title = TitleOf(subject);
-  bodyTop_ = true;
-  bodyHasLine_ = false;
   headLine_ = exportReader_.lineNumber();
-  // What follows an LF in the title is a body line to the BBS.
-  if (shaping_ != nullptr) bodyHasLine_ = title.find('\n') != std::string_view::npos;
-  if (shaping_ == nullptr || shaping_->ShapeTitle(title, shapedTitle_, shaped_)) {
-    watcher_->BulletinFound(title, exportReader_.lineNumber());
-    if (withBid_) watcher_->BidMade(bid_.Value());
-    WriteLine(withBid_ ? SbLineWithBid() : std::string_view(sbLine_), quietSbLine_);
+  const bool asItStands = shaping_->ShapeTitle(title, shapedTitle_, shaped_);
+  bodyTop_ = true;
+  // What follows an LF in the title is a body line to the BBS; only the fill asks.
+  bodyHasLine_ = shaping_->fillsEmptyBody() && title.find('\n') != std::string_view::npos;
+  if (asItStands) {
+    BeginRecord(title);
     WriteExportLine(title);
     return;
   }
   CheckShapedCopy();
-  const std::uint64_t line = exportReader_.lineNumber();
-  watcher_->BulletinFound(shapedTitle_, line);
+  BeginRecord(shapedTitle_);
+  WriteLine(shapedTitle_, false);
+  WriteShaped(shaped_, headLine_);
+}
+
+[[gnu::always_inline]] inline void BulletinTransfer::BeginRecord(std::string_view title) {
+  watcher_->BulletinFound(title, headLine_);
   if (withBid_) watcher_->BidMade(bid_.Value());
   WriteLine(withBid_ ? SbLineWithBid() : std::string_view(sbLine_), quietSbLine_);
-  WriteLine(shapedTitle_, false);
-  WriteShaped(shaped_, line);
+}
+
+[[gnu::always_inline]] inline void BulletinTransfer::FillEmptyBody() {
+  if (bodyHasLine_ || !shaping_->fillsEmptyBody()) return;
+  watcher_->Mended("an empty body line put in, as BPQ crashes on a message without one",
+                   headLine_);
+  watcher_->BodyLine({}, headLine_);
+  WriteLine({}, true);
 }
 
 void BulletinTransfer::WriteShaped(const RecordShaping::Lines& shaped, std::uint64_t line) {
@@ -122,7 +126,7 @@ void BulletinTransfer::WriteShaped(const RecordShaping::Lines& shaped, std::uint
 }
 
 void BulletinTransfer::WriteBodyLine(std::string_view body, std::uint64_t line) {
-  if (shaping_ == nullptr || shaping_->ShapeBodyLine(body, bodyTop_, shaped_)) {
+  if (shaping_->ShapeBodyLine(body, bodyTop_, shaped_)) {
     watcher_->BodyLine(body, line);
     WriteExportLine(body);
   } else {
@@ -138,7 +142,7 @@ void BulletinTransfer::WriteBodyLine(std::string_view body, std::uint64_t line) 
   for (;;) {
     const std::uint64_t firstLine = exportReader_.lineNumber() + 1;
     // A top "R:" line may pass as plain: --mend reads the body's first line alone.
-    const bool alone = bodyTop_ && shaping_ != nullptr && shaping_->mends();
+    const bool alone = bodyTop_ && shaping_->mends();
     const std::string_view plain = alone ? std::string_view() : TransferPlainLines();
     if (!plain.empty()) {
       bodyTop_ = false;

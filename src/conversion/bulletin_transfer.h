@@ -48,9 +48,7 @@ class BulletinTransfer {
   /// Every SB line ends with " $" and the bulletin's BID.
   void SetWithBid(bool withBid) { withBid_ = withBid; }
   /// The changes --mend or --bbs bpq make to the records; null: none.
-  void SetShaping(const RecordShaping* shaping) {
-    shaping_ = shaping != nullptr && shaping->active() ? shaping : nullptr;
-  }
+  void SetShaping(const RecordShaping* shaping) { shaping_ = shaping ? shaping : &noShaping_; }
   /// The record's first line, made once by the run before the first bulletin.
   void SetSbLine(std::string_view sbLine);
 
@@ -78,6 +76,8 @@ class BulletinTransfer {
   std::optional<std::string_view> ReadHead();
   /// The SB line and the title.
   void WriteHead(std::string_view subject);
+  /// The watcher told of the bulletin (title as written) and its BID, then the SB line.
+  void BeginRecord(std::string_view title);
   /// The line after the subject, dropped, then the body up to the next marker line; false when
   /// the data ended first.
   bool TransferBody();
@@ -85,9 +85,15 @@ class BulletinTransfer {
   /// buffer, so that the bytes are loaded once, and echoed as one piece. None holds '/' where
   /// a BBS would take a command.
   std::string_view TransferPlainLines();
+  /// A bulletin without a body line gets an empty one, where the shaping asks for it.
+  void FillEmptyBody();
   void WriteEnd() {
     WriteLine(kEndLine, true);
     if (watcher_->followsRecord()) watcher_->RecordEnded();
+  }
+  /// The record of a line before a bulletin: a lone "/EX", unless the shaping leaves it out.
+  void WriteLoneEnd() {
+    if (!shaping_->leavesOutLoneEnds()) WriteEnd();
   }
 
   /// Writes the line and CR LF to the import file, then echoes it; quiet: the line is known to
@@ -150,7 +156,8 @@ class BulletinTransfer {
   BulletinId bid_;
   std::string syncLine_ = "       ";
   std::string sbLineWithBid_;
-  const RecordShaping* shaping_ = nullptr;
+  const RecordShaping noShaping_{BbsChoice(), false};  // nothing active
+  const RecordShaping* shaping_ = &noShaping_;
   RecordShaping::Lines shaped_;
   std::string shapedTitle_;
   bool bodyTop_ = false;      // the next body line is the body's first

@@ -16,7 +16,10 @@ std::string Byte(std::size_t at) { return std::to_string(at + 1); }
 }  // namespace
 
 RecordShaping::RecordShaping(BbsChoice bbses, bool mend)
-    : bbses_(bbses), mend_(mend), bpqOnly_(bbses.bpq && !bbses.fbb) {}
+    : bbses_(bbses),
+      mend_(mend),
+      bpqOnly_(bbses.bpq && !bbses.fbb),
+      active_(mend_ || bpqOnly_) {}
 
 std::string RecordShaping::Who(bool fbb, bool bpq) const {
   fbb = fbb && bbses_.fbb;
@@ -59,11 +62,10 @@ void RecordShaping::ShapeRecordLine(std::string& line, bool top, std::size_t fro
   }
 }
 
-bool RecordShaping::ShapeBodyLine(std::string_view line, bool top, Lines& shaped,
-                                  std::size_t offset) const {
+bool RecordShaping::ShapeActiveBodyLine(std::string_view line, bool top, Lines& shaped,
+                                        std::size_t offset) const {
   shaped.lines.clear();
   shaped.changes.clear();
-  if (!active()) return true;
   if (mend_) {
     // An LF ends a line for both BBSes: it becomes the line end they read, and what follows
     // it is a line start.
@@ -100,8 +102,8 @@ bool RecordShaping::ShapeBodyLine(std::string_view line, bool top, Lines& shaped
   return false;
 }
 
-bool RecordShaping::ShapeTitle(std::string_view title, std::string& shapedTitle,
-                               Lines& rest) const {
+bool RecordShaping::ShapeActiveTitle(std::string_view title, std::string& shapedTitle,
+                                     Lines& rest) const {
   rest.lines.clear();
   rest.changes.clear();
   const std::size_t lineFeed = title.find('\n');

@@ -19,9 +19,9 @@ class RecordShaping {
 
   bool mends() const { return mend_; }
   /// Anything to shape at all: --mend, or --bbs bpq.
-  bool active() const { return mend_ || bpqOnly_; }
+  bool active() const { return active_; }
   /// Lines before the first bulletin write no lone "/EX" record, which stops BPQ's import.
-  bool leavesOutLoneEnds() const { return active() && bbses_.bpq; }
+  bool leavesOutLoneEnds() const { return active_ && bbses_.bpq; }
   /// A bulletin without a body line gets an empty one, as BPQ crashes on a message without.
   bool fillsEmptyBody() const { return leavesOutLoneEnds(); }
 
@@ -39,11 +39,19 @@ class RecordShaping {
   /// True when the line needs no change; otherwise shaped is filled. offset: of the line's
   /// first byte in the export line, for the bytes the changes name.
   bool ShapeBodyLine(std::string_view line, bool top, Lines& shaped,
-                     std::size_t offset = 0) const;
+                     std::size_t offset = 0) const {
+    // Inline, so that a run without options pays no call for the lines it reads alone.
+    return !active() || ShapeActiveBodyLine(line, top, shaped, offset);
+  }
   /// The title line, and the lines its LF makes of the rest (the body's first lines).
-  bool ShapeTitle(std::string_view title, std::string& shapedTitle, Lines& rest) const;
+  bool ShapeTitle(std::string_view title, std::string& shapedTitle, Lines& rest) const {
+    return !active() || ShapeActiveTitle(title, shapedTitle, rest);
+  }
 
  private:
+  bool ShapeActiveBodyLine(std::string_view line, bool top, Lines& shaped,
+                           std::size_t offset) const;
+  bool ShapeActiveTitle(std::string_view title, std::string& shapedTitle, Lines& rest) const;
   /// One line of the record (no LF in it under --mend): a blank where a BBS would read a
   /// command. from: its first byte's place in the export line.
   void ShapeRecordLine(std::string& line, bool top, std::size_t from,
@@ -54,6 +62,7 @@ class RecordShaping {
   BbsChoice bbses_;
   bool mend_;
   bool bpqOnly_;
+  bool active_;  // made once, as the transfer asks for each bulletin
 };
 
 }  // namespace korvelt
