@@ -132,7 +132,7 @@ class ExportReader {
   FileWindow window_;
   std::size_t windowSize_;
   std::uint64_t mappedSize_ = 0;  // the part of the file read through windows
-  std::uint64_t largestSize_ = 0;  // of a regular file, the largest it was seen to have
+  std::uint64_t largestSize_ = 0;  // of a regular file: the largest size any look found
   bool mapping_ = false;          // blocks are windows, not read() into storage_
   std::unique_ptr<char[]> storage_;
   // A window, or kChunk bytes into storage_, so that a scan ahead may start before it.

@@ -48,7 +48,7 @@ struct WriterPolicy {
   std::chrono::microseconds awakeWait;
   /// How often (in writes) the thread looks at its wait for a CPU: seldom enough to be cheap.
   int crowdedCheckWrites;
-  /// The share of its time (per cent) waited for a CPU from which the thread gives up its work.
+  /// The share of its time, in hundredths, spent waiting for a CPU past which the thread gives up its work.
   int crowdedPercent;
 };
 
